@@ -1,0 +1,71 @@
+// How the simulated system's own libraries are put together. exec (with the
+// loader) builds every library from a vector array; each service library
+// (dos, utility, keymap, intuition, muimaster) supplies its vectors and keeps
+// its state in a context object that its entries reach through A6.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "abi/exec_types.h"
+#include "abi/registers.h"
+#include "sim/system.h"
+
+namespace sim {
+
+// A system library the simulated system can build.
+class ServiceLibrary {
+public:
+    virtual ~ServiceLibrary() = default;
+    // Builds the library for `spec` with makeSystemLibrary and answers its
+    // base. exec calls it at boot (dos, intuition, utility, keymap) or on the
+    // first OpenLibrary (muimaster), and adds the base to its list.
+    virtual abi::Library* build(System& system, const LibrarySpec& spec) = 0;
+};
+
+class DosService : public Dos, public ServiceLibrary {};
+class UtilityService : public ServiceLibrary {};
+class KeymapService : public Keymap, public ServiceLibrary {};
+class IntuitionService : public ServiceLibrary {};
+class MuimasterService : public Muimaster, public ServiceLibrary {};
+
+std::unique_ptr<DosService> makeDosService();
+std::unique_ptr<UtilityService> makeUtilityService();
+std::unique_ptr<KeymapService> makeKeymapService();
+std::unique_ptr<IntuitionService> makeIntuitionService();
+std::unique_ptr<MuimasterService> makeMuimasterService();
+
+// --- provided by exec ---
+
+// Builds a library as exec's MakeLibrary does: allocates the negative and
+// positive size, writes the jump table from `vectors` (optionally starting
+// with abi::kVectorsNative, ending with abi::kVectorsEnd; slots 1 to 4 are
+// normally standardLibraryVectors()), zero-fills the rest and sets node type,
+// name, version, revision and sizes from `name` and `spec`. The word right
+// after the Library header holds `context`. Not added to any list.
+// `positiveSize` must be at least sizeof(abi::Library) + 4.
+abi::Library* makeSystemLibrary(System& system, const char* name, const LibrarySpec& spec,
+                                const std::vector<uint32_t>& vectors, uint32_t positiveSize,
+                                void* context);
+
+// The context a system library was built with.
+void* libraryContext(const abi::Library* base);
+template <class T>
+T& contextOf(const abi::Registers& regs) {
+    return *static_cast<T*>(libraryContext(abi::pointerAt<abi::Library>(regs.a[6])));
+}
+
+// Open, Close, Expunge and Reserved for a system library (slots 1 to 4).
+std::vector<uint32_t> standardLibraryVectors();
+
+// An entry's address as a vector array holds it.
+inline uint32_t entryAddress(abi::RegisterEntry entry) {
+    return abi::addressOf(reinterpret_cast<const void*>(entry));
+}
+template <class Function>
+inline uint32_t nativeAddress(Function* function) {
+    return abi::addressOf(reinterpret_cast<const void*>(function));
+}
+
+}  // namespace sim

@@ -1,0 +1,15 @@
+// Opening and releasing a StreamHandle; shared by OpenStream, CloseStream
+// and ExamineFile.
+#pragma once
+
+#include "abi/utility_types.h"
+#include "library/plugin_base.h"
+#include "stream/stream_handle.h"
+
+// Opens `path` as a stream ready to play, or answers null. `commentBuffer`
+// is null or an 80-byte buffer that receives the file's comment.
+StreamHandle* openStreamHandle(PluginBase* base, const char* path, const abi::TagItem* tags,
+                               char* commentBuffer);
+
+// Releases the decoder, the file, the FrameBuffer and the handle. Null is ignored.
+void releaseStreamHandle(StreamHandle* handle);
