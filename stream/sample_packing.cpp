@@ -22,15 +22,30 @@ struct ShiftUp {
 
 inline uint32_t half(int32_t sample) { return static_cast<uint16_t>(sample); }
 
-template <class Scale>
-void packTwo(uint32_t* out, const int32_t* first, const int32_t* second, uint32_t count, Scale scale) {
-    for (uint32_t i = 0; i < count; ++i)
-        out[i] = abi::toBig((half(scale(first[i])) << 16) | half(scale(second[i])));
+// The element for two 16-bit halves, as the native word whose bytes in
+// memory are big-endian. Written with shifts and masks rather than a byte
+// swap so that the loops below vectorise on either byte order.
+inline uint32_t element(uint32_t high, uint32_t low) {
+    if constexpr (abi::kNativeBigEndian) {
+        return (high << 16) | low;
+    } else {
+        const auto swapped = [](uint32_t v) { return (v >> 8) | ((v & 0xFFu) << 8); };
+        return swapped(high) | (swapped(low) << 16);
+    }
 }
 
 template <class Scale>
-void packOne(uint32_t* out, const int32_t* only, uint32_t count, Scale scale) {
-    for (uint32_t i = 0; i < count; ++i) out[i] = abi::toBig(half(scale(only[i])) * 0x00010001u);
+void packTwo(uint32_t* __restrict out, const int32_t* first, const int32_t* second, uint32_t count,
+             Scale scale) {
+    for (uint32_t i = 0; i < count; ++i) out[i] = element(half(scale(first[i])), half(scale(second[i])));
+}
+
+template <class Scale>
+void packOne(uint32_t* __restrict out, const int32_t* only, uint32_t count, Scale scale) {
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t sample = half(scale(only[i]));
+        out[i] = element(sample, sample);
+    }
 }
 
 template <class Scale>
