@@ -111,7 +111,9 @@ TEST_P(PlaybackMatrix, DeliversTheReferencePcm) {
     const fixtures::FlacFile file = write();
     const std::vector<uint8_t> reference = fixtures::referencePcm(file.path);
     ASSERT_EQ(reference.size(), file.spec.frames * 4);
-    if (meantToBeSmall(GetParam())) ASSERT_LT(file.size, kSmallFile);
+    if (meantToBeSmall(GetParam())) {
+        ASSERT_LT(file.size, kSmallFile);
+    }
 
     const uint32_t handle = session.openWithHook(file.path);
     ASSERT_NE(handle, 0u);
