@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@ struct Case {
     std::vector<uint8_t> table;
     std::vector<uint8_t> expected;  // the first bytes of a 12-byte record, the rest zero
 };
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 const Case cases[] = {
     {"byte with its pad", {0xA0, 2, 0x7F, 0x00, 0x00}, {0, 0, 0x7F}},
