@@ -10,6 +10,12 @@
 #include "stream/stream_handle.h"
 #include "tests/metadata/tag_session.h"
 
+namespace host {
+void PrintTo(const ReceivedMessage& m, std::ostream* os) {
+    *os << std::hex << "{" << m.command << ", " << m.identifier << ", " << m.value << ", " << m.length << "}";
+}
+}  // namespace host
+
 namespace {
 
 using tagtest::TagSession;
@@ -25,9 +31,6 @@ bool operator==(const host::ReceivedMessage& m, const Expected& e) {
     return m.command == e.command && m.identifier == e.identifier && m.value == e.value && m.length == e.length;
 }
 
-void PrintTo(const host::ReceivedMessage& m, std::ostream* os) {
-    *os << std::hex << "{" << m.command << ", " << m.identifier << ", " << m.value << ", " << m.length << "}";
-}
 void PrintTo(const Expected& e, std::ostream* os) {
     *os << std::hex << "{" << e.command << ", " << e.identifier << ", " << e.value << ", " << e.length << "}";
 }
