@@ -8,16 +8,9 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/allocation_wrappers.h"
 #include "platform/system_bases.h"
 #include "sim/system.h"
-
-extern "C" {
-void* __wrap_malloc(size_t size);
-void* __wrap_calloc(size_t count, size_t size);
-void* __wrap_realloc(void* memory, size_t size);
-void __wrap_free(void* memory);
-char* __wrap_strdup(const char* text);
-}
 
 namespace {
 

@@ -7,17 +7,12 @@
 #include <string>
 
 #include "tests/sim_exec/exec_calls.h"
+#include "tests/sim_exec/test_image/test_base.h"
 
 namespace sim_exec_test {
 namespace {
 
-// The test image's base, as its source lays it out.
-struct TestBase {
-    abi::Library library;
-    abi::Be32 segList;
-    abi::Be32 execBase;
-    abi::Be32 answerCalls;
-};
+using TestBase = TestImageBase;
 
 constexpr const char* kImage = "simexec-test.library";
 

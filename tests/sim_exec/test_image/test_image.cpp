@@ -13,6 +13,7 @@
 #include "abi/exec_types.h"
 #include "abi/offsets.h"
 #include "abi/registers.h"
+#include "tests/sim_exec/test_image/test_base.h"
 
 #ifdef TEST_ABOX
 extern "C" __attribute__((visibility("default"))) const uint32_t __abox__ = TEST_ABOX;
@@ -20,12 +21,7 @@ extern "C" __attribute__((visibility("default"))) const uint32_t __abox__ = TEST
 
 namespace {
 
-struct TestBase {
-    abi::Library library;
-    abi::Be32 segList;
-    abi::Be32 execBase;
-    abi::Be32 answerCalls;
-};
+using TestBase = TestImageBase;
 
 constexpr int8_t kPriority = -5;
 constexpr uint16_t kVersion = 3;
