@@ -53,11 +53,7 @@ struct AllQueries {
 
 struct Examined {
     TagSession session;
-    void expectNothingLeft() {
-        EXPECT_EQ(session.system().memory().currentTask().liveAllocations, 0u);
-        EXPECT_EQ(session.system().dos().openFiles(), 0u);
-        EXPECT_TRUE(session.system().memory().errors().empty());
-    }
+    void expectNothingLeft() { EXPECT_TRUE(session.host().nothingLeft()); }
     uint32_t examine(const std::string& path, host::TagList& queries) {
         return session.client().examineFile(path.c_str(), queries.items());
     }

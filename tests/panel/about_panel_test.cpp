@@ -8,8 +8,7 @@
 #include "abi/byteorder.h"
 #include "abi/offsets.h"
 #include "library/host_conventions.h"
-#include "player/plugin_client.h"
-#include "sim/system.h"
+#include "tests/support/plugin_host.h"
 
 namespace {
 
@@ -17,20 +16,13 @@ using Attribute = std::pair<uint32_t, uint32_t>;
 
 class AboutPanel : public testing::Test {
 protected:
-    AboutPanel() : base_(system_.openLibrary("kestrel", 4)), client_(base_) {}
-    ~AboutPanel() override {
-        if (base_ != nullptr) system_.closeLibrary(base_);
-    }
-    void SetUp() override { ASSERT_NE(base_, nullptr); }
-
-    uint32_t create() { return client_.aboutPanel(host::PanelCreate, 0); }
-    uint32_t dispose(uint32_t record) { return client_.aboutPanel(host::PanelDispose, record); }
+    uint32_t create() { return host_.client().aboutPanel(host::PanelCreate, 0); }
+    uint32_t dispose(uint32_t record) { return host_.client().aboutPanel(host::PanelDispose, record); }
     static uint32_t panelObject(uint32_t record) { return abi::loadBig32(abi::pointerAt<void>(record)); }
     uint32_t liveAllocations() { return system_.memory().currentTask().liveAllocations; }
 
-    sim::System system_;
-    abi::Library* base_;
-    host::PluginClient client_;
+    kt::PluginHost host_;
+    sim::System& system_ = host_.system();
 };
 
 const std::string kAboutText = "\033c\033bFLAC\033n plug-in by the kestrel authors";
@@ -77,7 +69,7 @@ TEST_F(AboutPanel, CreatesTextRectanglesAndGroupInOrder) {
 TEST_F(AboutPanel, OtherModesAnswerZeroAndDoNothing) {
     const uint64_t allocations = system_.memory().allocationCount();
     for (uint32_t mode : {1u, 2u, 4u, 0xFFFFFFFFu}) {
-        EXPECT_EQ(client_.aboutPanel(mode, 0), 0u) << mode;
+        EXPECT_EQ(host_.client().aboutPanel(mode, 0), 0u) << mode;
     }
     EXPECT_EQ(system_.memory().allocationCount(), allocations);
     EXPECT_EQ(system_.muimaster().creations(), 0u);
