@@ -8,6 +8,7 @@
 #include "abi/byteorder.h"
 #include "abi/offsets.h"
 #include "library/host_conventions.h"
+#include "tests/support/failure_sweep.h"
 #include "tests/support/plugin_host.h"
 
 namespace {
@@ -136,6 +137,30 @@ TEST_F(AboutPanel, FailedRecordAllocationCreatesNoObject) {
     EXPECT_EQ(create(), 0u);
     EXPECT_EQ(system_.muimaster().creations(), 0u);
     EXPECT_EQ(liveAllocations(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Every allocation and every object creation failing in turn: either no
+// record and nothing left, or a whole panel the host can dispose of.
+TEST(AboutPanelSweep, CreationAnswersZeroOrAWholePanel) {
+    const kt::SweepResult result = kt::sweep(
+        {.kinds = {kt::FailureKind::Allocation, kt::FailureKind::MuiCreation}}, [](kt::Injection& injection) {
+            sim::System& system = injection.host.system();
+            const uint32_t record = injection.host.client().aboutPanel(host::PanelCreate, 0);
+            if (record == 0) {
+                EXPECT_TRUE(injection.hit());
+                EXPECT_EQ(system.memory().currentTask().liveAllocations, 0u);
+                return;
+            }
+            const uint32_t panel = abi::loadBig32(abi::pointerAt<void>(record));
+            ASSERT_NE(panel, 0u);
+            EXPECT_EQ(injection.host.client().aboutPanel(host::PanelDispose, record), 0u);
+            system.muimaster().dispose(panel);
+        });
+    EXPECT_EQ(result.runs.at(kt::FailureKind::MuiCreation), 5u);
 }
 
 }  // namespace
