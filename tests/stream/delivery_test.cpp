@@ -37,6 +37,7 @@ struct CallCase {
     uint64_t frames;
     std::vector<int32_t> results;  // the answers of the first calls, in order
 };
+void PrintTo(const CallCase& c, std::ostream* os) { *os << c.name; }
 
 const CallCase kCallCases[] = {
     {"block_4608", 4608, 4608 * 3, {4096, 512, 4096, 512, 4096, 512, -1}},
@@ -67,7 +68,7 @@ TEST_P(CallResults, AnswerFramesPerCallThenMinusOneForever) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BlockSizes, CallResults, testing::ValuesIn(kCallCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         stream_test::caseName<CallCase>);
 
 fixtures::StreamInfo streamInfo(uint32_t rate, uint32_t channels, uint32_t bits, uint64_t total,
                                 uint32_t blockSize) {
@@ -162,6 +163,7 @@ struct CrcCase {
     size_t damagedFrame;
     std::vector<int32_t> results;
 };
+void PrintTo(const CrcCase& c, std::ostream* os) { *os << c.name; }
 
 const CrcCase kCrcCases[] = {
     {"fourth_frame", 3, {4096, 4096, 4096, -1, -1}},
@@ -189,7 +191,7 @@ TEST_P(CrcDuringPlay, DeliversTheFramesBeforeThenMinusOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Damage, CrcDuringPlay, testing::ValuesIn(kCrcCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         stream_test::caseName<CrcCase>);
 
 // Going from 4096-sample frames to a 1000-sample frame needs a new
 // FrameBuffer and nothing else; when that allocation fails, the call still

@@ -140,6 +140,7 @@ struct DurationCase {
     uint64_t totalSamples;
     uint32_t duration;
 };
+void PrintTo(const DurationCase& c, std::ostream* os) { *os << c.name; }
 
 const DurationCase kDurations[] = {
     {"above_2_to_32_samples", 44100, (uint64_t{1} << 33) + 5, 194783},
@@ -172,6 +173,6 @@ TEST_P(Duration, IsTheFullSampleCountOverTheRate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, Duration, testing::ValuesIn(kDurations),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         stream_test::caseName<DurationCase>);
 
 }  // namespace

@@ -127,6 +127,6 @@ TEST_P(PlaybackMatrix, DeliversTheReferencePcm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PlaybackMatrix, testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         stream_test::caseName<MatrixCase>);
 
 }  // namespace

@@ -37,6 +37,7 @@ struct RefusalCase {
     // Writes the file to refuse at the path it is given.
     std::function<void(const std::string&)> make;
 };
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 void writeBytes(const std::string& path, std::vector<uint8_t> bytes) { fixtures::writeFile(path, bytes); }
 
@@ -102,7 +103,44 @@ TEST_P(Refusal, AnswersZeroAndReleasesEverything) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Refusal, testing::ValuesIn(kRefusals),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         stream_test::caseName<RefusalCase>);
+
+// A dos call of opening failing refuses a good file: without the
+// examination there is no size, without the four bytes no marker, and
+// without the seek back libFLAC would not start at the file's beginning.
+struct DosFailureCase {
+    const char* name;
+    sim::DosOp op;
+};
+void PrintTo(const DosFailureCase& c, std::ostream* os) { *os << c.name; }
+
+const DosFailureCase kDosFailures[] = {
+    {"open", sim::DosOp::Open},
+    {"examination", sim::DosOp::ExamineFH64},
+    {"marker_read", sim::DosOp::Read},
+    {"seek_back", sim::DosOp::Seek64},
+};
+
+class DosFailureAtOpening : public testing::TestWithParam<DosFailureCase> {
+protected:
+    kt::TempDir scratch;
+    kt::PluginHost plugin;
+};
+
+TEST_P(DosFailureAtOpening, RefusesAndReleasesEverything) {
+    const auto file = writePlayable(scratch.path("good.flac"));
+    plugin.system().dos().failCall(GetParam().op, 1);
+    EXPECT_EQ(plugin.openStream(file.path), 0u);
+    EXPECT_TRUE(plugin.messages().empty());
+    EXPECT_TRUE(plugin.nothingLeft());
+    plugin.system().dos().clearFailures();
+    const uint32_t handle = plugin.openStream(file.path);
+    EXPECT_NE(handle, 0u) << "the same file opens once dos works";
+    plugin.client().closeStream(handle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, DosFailureAtOpening, testing::ValuesIn(kDosFailures),
+                         stream_test::caseName<DosFailureCase>);
 
 // The same files without their damage open, so each refusal above is for
 // the reason its name gives.

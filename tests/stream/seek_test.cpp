@@ -99,7 +99,7 @@ TEST_P(Seek, RefusedTargetsLeavePlaybackAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Seek, testing::ValuesIn(kSeekCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         stream_test::caseName<SeekCase>);
 
 class SeekEdges : public testing::Test {
 protected:

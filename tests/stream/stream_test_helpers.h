@@ -1,7 +1,10 @@
 // Small host-side helpers of the stream tests, over the shared PluginHost.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "abi/byteorder.h"
@@ -20,6 +23,12 @@ inline kt::OpenOptions withoutHook() {
     kt::OpenOptions options;
     options.withHook = false;
     return options;
+}
+
+// Names a parameterised test after its case's `name`.
+template <class Case>
+std::string caseName(const testing::TestParamInfo<Case>& info) {
+    return info.param.name;
 }
 
 // One DecodeStream call, its answer and frames appended to `into`.
