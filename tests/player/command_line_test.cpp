@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "tests/player/player_run.h"
+#include "tests/support/temp_dir.h"
 
 namespace player_test {
 namespace {
@@ -17,7 +18,8 @@ struct Refusal {
 // Each refused file: exit 1 and one line naming the file and the reason,
 // for play, info and verify alike.
 TEST(PlayerCommandLine, RefusedFilesGiveOneClearLine) {
-    const std::string dir = scratchDirectory("refusals");
+    kt::TempDir scratch;
+    const std::string dir = scratch.root();
     fixtures::writeFile(dir + "/text.flac", {'h', 'e', 'l', 'l', 'o'});
     fixtures::writeFile(dir + "/empty.flac", {});
     std::filesystem::copy_file(streams().mono.path, dir + "/id3.flac");

@@ -5,13 +5,15 @@
 
 #include "sim/system.h"
 #include "tests/player/player_run.h"
+#include "tests/support/temp_dir.h"
 
 namespace player_test {
 namespace {
 
 TEST(PlayerInfo, JsonAnswersMatchTheFile) {
     const auto& source = streams().stereo;
-    const std::string dir = scratchDirectory("info-json");
+    kt::TempDir scratch;
+    const std::string dir = scratch.root();
     const std::string path = dir + "/tagged.flac";
     std::filesystem::copy_file(source.path, path);
     {
@@ -36,7 +38,8 @@ TEST(PlayerInfo, TextListsEveryAnswer) {
 }
 
 TEST(PlayerInfo, ABadFileDoesNotStopTheOthers) {
-    const std::string dir = scratchDirectory("info-several");
+    kt::TempDir scratch;
+    const std::string dir = scratch.root();
     const std::string text = dir + "/notes.txt";
     fixtures::writeFile(text, {'h', 'e', 'l', 'l', 'o', '\n'});
     const PlayerRun run = runPlayer({"info", "--json", streams().stereo.path, text, streams().mono.path});
