@@ -60,6 +60,9 @@ TEST(PlayerCommandLine, RefusedFilesGiveOneClearLine) {
 
 TEST(PlayerCommandLine, UsageErrorsExitTwo) {
     const std::string file = streams().mono.path;
+    kt::TempDir scratch;
+    const std::string rawNamed = scratch.path("song.raw");
+    std::filesystem::copy_file(file, rawNamed);
     const std::vector<std::vector<std::string>> usages = {
         {"dance"},
         {"play"},
@@ -73,6 +76,7 @@ TEST(PlayerCommandLine, UsageErrorsExitTwo) {
         {"info", "--xml", file},
         {"verify"},
         {"about", file},
+        {"play", rawNamed, "-o", rawNamed},
     };
     for (const auto& args : usages) {
         const PlayerRun run = runPlayer(args);
@@ -81,6 +85,7 @@ TEST(PlayerCommandLine, UsageErrorsExitTwo) {
         EXPECT_NE(run.err.find("--help"), std::string::npos) << run.err;
     }
     EXPECT_FALSE(std::filesystem::exists("out.mp3"));
+    EXPECT_EQ(std::filesystem::file_size(rawNamed), std::filesystem::file_size(file)) << "the input was overwritten";
 }
 
 TEST(PlayerCommandLine, HelpForTheProgramAndEachCommand) {

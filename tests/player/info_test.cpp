@@ -56,3 +56,27 @@ TEST(PlayerInfo, ABadFileDoesNotStopTheOthers) {
 
 }  // namespace
 }  // namespace player_test
+
+namespace player_test {
+namespace {
+
+// A tag cannot drive the terminal: control characters show as '?', and
+// JSON escapes them.
+TEST(PlayerInfo, ControlCharactersInTagsAreDefused) {
+    kt::TempDir scratch;
+    fixtures::FlacSpec spec;
+    spec.sampleRate = 8000;
+    spec.frames = 800;
+    spec.comments = {"ARTIST=red\x1b[31m\x07"};
+    const auto file = fixtures::writeFlac(scratch.path("escape.flac"), spec);
+    const PlayerRun text = runPlayer({"info", file.path});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_NE(text.out.find("  artist:  red?[31m?\n"), std::string::npos) << text.out;
+    const PlayerRun json = runPlayer({"info", "--json", file.path});
+    EXPECT_NE(json.out.find("\"artist\":\"red\\u001b[31m\\u0007\""), std::string::npos) << json.out;
+    const PlayerRun play = runPlayer({"play", file.path});
+    EXPECT_NE(play.out.find("artist: red?[31m?\n"), std::string::npos) << play.out;
+}
+
+}  // namespace
+}  // namespace player_test
