@@ -184,4 +184,18 @@ TEST(FailureSweep, RunsEveryKindOnAFreshSystem) {
     EXPECT_EQ(systems.size(), 3u);
 }
 
+TEST(FailureSweep, CanArmBeforeThePluginIsOpened) {
+    uint64_t opened = 0;
+    const auto result = kt::sweep({.armBeforeOpeningPlugin = true}, [&](kt::Injection& injection) {
+        EXPECT_FALSE(injection.host.pluginOpen());
+        if (injection.host.openPlugin()) {
+            ++opened;
+            injection.host.closePlugin();
+        }
+    });
+    EXPECT_GT(result.runs.at(kt::FailureKind::Allocation), 1u) << "loading the image allocates";
+    EXPECT_EQ(result.runs.size(), 2u);
+    EXPECT_GT(opened, 0u);
+}
+
 }  // namespace
