@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "abi/exec_types.h"
@@ -28,7 +29,12 @@ class DosService : public Dos, public ServiceLibrary {};
 class UtilityService : public ServiceLibrary {};
 class KeymapService : public Keymap, public ServiceLibrary {};
 class IntuitionService : public ServiceLibrary {};
-class MuimasterService : public Muimaster, public ServiceLibrary {};
+class MuimasterService : public Muimaster, public ServiceLibrary {
+public:
+    // Misuse seen: an object disposed twice or unknown, a group given a
+    // child that is not a live object. Empty when all was well.
+    virtual std::vector<std::string> errors() const = 0;
+};
 
 std::unique_ptr<DosService> makeDosService();
 std::unique_ptr<UtilityService> makeUtilityService();

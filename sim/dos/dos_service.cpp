@@ -1,0 +1,210 @@
+// dos.library over host files: Open, Close, Read, Write, SetComment and
+// FilePart in the register convention, the 64-bit seek and examination as
+// native calls, and the control interface a test drives. Paths are host
+// paths.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "abi/dos_types.h"
+#include "abi/offsets.h"
+#include "abi/registers.h"
+#include "sim/dos/dos_account.h"
+#include "sim/dos/file_comments.h"
+#include "sim/dos/file_info.h"
+#include "sim/dos/open_files.h"
+#include "sim/service_vectors.h"
+#include "sim/services.h"
+
+namespace sim {
+namespace {
+
+constexpr uint32_t DOSTRUE = 0xFFFFFFFF;
+constexpr uint32_t DOSFALSE = 0;
+constexpr uint32_t kReadError = 0xFFFFFFFF;  // -1
+constexpr int64_t kSeekError = -1;
+constexpr size_t kMaxComment = 79;
+
+const char* text(uint32_t address) { return abi::pointerAt<const char>(address); }
+
+int64_t fileSize(const OpenFile& file) {
+    struct stat64 info;
+    return ::fstat64(file.fd, &info) == 0 ? info.st_size : -1;
+}
+
+// Moves up to `length` bytes at the file's position; a short transfer only
+// at the end of the file. The count, or -1.
+template <class Transfer>
+int64_t transferAll(Transfer transfer, uint64_t position, uint64_t length) {
+    uint64_t done = 0;
+    while (done < length) {
+        const ssize_t n = transfer(done, length - done, static_cast<off64_t>(position + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        done += static_cast<uint64_t>(n);
+    }
+    return static_cast<int64_t>(done);
+}
+
+class DosLibrary final : public DosService {
+public:
+    abi::Library* build(System& system, const LibrarySpec& spec) override {
+        ServiceVectors vectors;
+        vectors.set(abi::dos::Open, entryAddress(openEntry))
+            .set(abi::dos::Close, entryAddress(closeEntry))
+            .set(abi::dos::Read, entryAddress(readEntry))
+            .set(abi::dos::Write, entryAddress(writeEntry))
+            .set(abi::dos::SetComment, entryAddress(setCommentEntry))
+            .set(abi::dos::FilePart, entryAddress(filePartEntry))
+            .set(abi::dos::Seek64, nativeAddress<abi::DosSeek64>(seek64))
+            .set(abi::dos::ExamineFH64, nativeAddress<abi::DosExamineFH64>(examineFH64));
+        return buildServiceLibrary(system, abi::dos::Name, spec, vectors, this);
+    }
+
+    void failCall(DosOp op, uint64_t nth) override { account_.failCall(op, nth); }
+    void failAnyCall(uint64_t nth) override { account_.failAnyCall(nth); }
+    void failReadAtOffset(uint64_t offset) override { account_.failReadAtOffset(offset); }
+    void setShortReads(uint32_t maxBytes) override { account_.setShortReads(maxBytes); }
+    void clearFailures() override { account_.clearFailures(); }
+    uint64_t callCount(DosOp op) const override { return account_.callCount(op); }
+    uint64_t bytesRead() const override { return account_.bytesRead(); }
+    uint32_t openFiles() const override { return files_.count(); }
+    bool setComment(const std::string& path, const std::string& comment) override {
+        return comments_.set(path, comment);
+    }
+    std::string comment(const std::string& path) const override { return comments_.get(path); }
+
+private:
+    static DosLibrary& of(uint32_t base) {
+        return *static_cast<DosLibrary*>(libraryContext(abi::pointerAt<abi::Library>(base)));
+    }
+
+    uint32_t open(const char* path, int32_t mode) {
+        if (account_.countCall(DosOp::Open)) return 0;
+        return files_.open(path, mode);
+    }
+
+    // The file is gone after Close whatever it answers, as on the system.
+    uint32_t close(uint32_t handle) {
+        const bool fails = account_.countCall(DosOp::Close);
+        if (handle == 0) return fails ? DOSFALSE : DOSTRUE;
+        const bool closed = files_.close(handle);
+        return closed && !fails ? DOSTRUE : DOSFALSE;
+    }
+
+    // The count; 0 at the end of the file; -1 on error.
+    uint32_t read(uint32_t handle, uint32_t buffer, int32_t length) {
+        const bool fails = account_.countCall(DosOp::Read);
+        const auto file = files_.find(handle);
+        if (fails || file == nullptr || length < 0 || (buffer == 0 && length > 0)) return kReadError;
+        std::lock_guard lock(file->mutex);
+        const int64_t size = fileSize(*file);
+        if (size < 0) return kReadError;
+        uint64_t wanted = static_cast<uint64_t>(length);
+        if (const uint32_t limit = account_.shortReadLimit(); limit != 0) wanted = std::min<uint64_t>(wanted, limit);
+        const uint64_t left = file->position < static_cast<uint64_t>(size) ? size - file->position : 0;
+        wanted = std::min(wanted, left);
+        if (account_.readFails(file->position, wanted)) return kReadError;
+        auto* bytes = abi::pointerAt<char>(buffer);
+        const int64_t got = transferAll(
+            [&](uint64_t done, uint64_t count, off64_t at) { return ::pread64(file->fd, bytes + done, count, at); },
+            file->position, wanted);
+        if (got < 0) return kReadError;
+        file->position += static_cast<uint64_t>(got);
+        account_.addBytesRead(static_cast<uint64_t>(got));
+        return static_cast<uint32_t>(got);
+    }
+
+    uint32_t write(uint32_t handle, uint32_t buffer, int32_t length) {
+        const auto file = files_.find(handle);
+        if (file == nullptr || !file->writable || length < 0 || (buffer == 0 && length > 0)) return kReadError;
+        std::lock_guard lock(file->mutex);
+        const auto* bytes = abi::pointerAt<const char>(buffer);
+        const int64_t put = transferAll(
+            [&](uint64_t done, uint64_t count, off64_t at) { return ::pwrite64(file->fd, bytes + done, count, at); },
+            file->position, static_cast<uint64_t>(length));
+        if (put < 0) return kReadError;
+        file->position += static_cast<uint64_t>(put);
+        return static_cast<uint32_t>(put);
+    }
+
+    // dos refuses comments longer than 79 characters.
+    uint32_t setCommentOf(const char* path, const char* comment) {
+        if (path == nullptr) return DOSFALSE;
+        const std::string value = comment != nullptr ? comment : "";
+        if (value.size() > kMaxComment) return DOSFALSE;
+        return comments_.set(path, value) ? DOSTRUE : DOSFALSE;
+    }
+
+    // The previous position, or -1. A position past the end is allowed,
+    // one before the start is not.
+    int64_t seek(uint32_t handle, int64_t offset, int32_t mode) {
+        const bool fails = account_.countCall(DosOp::Seek64);
+        const auto file = files_.find(handle);
+        if (fails || file == nullptr) return kSeekError;
+        std::lock_guard lock(file->mutex);
+        int64_t origin;
+        switch (mode) {
+        case abi::OFFSET_BEGINNING: origin = 0; break;
+        case abi::OFFSET_CURRENT: origin = static_cast<int64_t>(file->position); break;
+        case abi::OFFSET_END: origin = fileSize(*file); break;
+        default: return kSeekError;
+        }
+        int64_t target;
+        if (origin < 0 || __builtin_add_overflow(origin, offset, &target) || target < 0) return kSeekError;
+        const auto previous = static_cast<int64_t>(file->position);
+        file->position = static_cast<uint64_t>(target);
+        return previous;
+    }
+
+    // DOSTRUE (-1) when filled, 0 on failure.
+    int32_t examine(uint32_t handle, abi::FileInfoBlock* fib) {
+        const bool fails = account_.countCall(DosOp::ExamineFH64);
+        const auto file = files_.find(handle);
+        if (fails || file == nullptr || fib == nullptr) return 0;
+        struct stat64 info;
+        if (::fstat64(file->fd, &info) != 0) return 0;
+        fillFileInfo(*fib, file->path, info, comments_.get(file->path));
+        return -1;
+    }
+
+    // D1 path, D2 mode.
+    static uint32_t openEntry(abi::Registers& regs) {
+        return contextOf<DosLibrary>(regs).open(text(regs.d[1]), static_cast<int32_t>(regs.d[2]));
+    }
+    // D1 handle.
+    static uint32_t closeEntry(abi::Registers& regs) { return contextOf<DosLibrary>(regs).close(regs.d[1]); }
+    // D1 handle, D2 buffer, D3 length.
+    static uint32_t readEntry(abi::Registers& regs) {
+        return contextOf<DosLibrary>(regs).read(regs.d[1], regs.d[2], static_cast<int32_t>(regs.d[3]));
+    }
+    static uint32_t writeEntry(abi::Registers& regs) {
+        return contextOf<DosLibrary>(regs).write(regs.d[1], regs.d[2], static_cast<int32_t>(regs.d[3]));
+    }
+    // D1 path, D2 comment.
+    static uint32_t setCommentEntry(abi::Registers& regs) {
+        return contextOf<DosLibrary>(regs).setCommentOf(text(regs.d[1]), text(regs.d[2]));
+    }
+    // D1 path: its last component.
+    static uint32_t filePartEntry(abi::Registers& regs) { return abi::addressOf(filePart(text(regs.d[1]))); }
+
+    static int64_t seek64(uint32_t base, uint32_t file, int64_t offset, int32_t mode) {
+        return of(base).seek(file, offset, mode);
+    }
+    static int32_t examineFH64(uint32_t base, uint32_t file, abi::FileInfoBlock* fib, const abi::TagItem*) {
+        return of(base).examine(file, fib);
+    }
+
+    DosAccount account_;
+    OpenFiles files_;
+    FileComments comments_;
+};
+
+}  // namespace
+
+std::unique_ptr<DosService> makeDosService() { return std::make_unique<DosLibrary>(); }
+
+}  // namespace sim

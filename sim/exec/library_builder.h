@@ -1,0 +1,27 @@
+// Jump tables and library memory: the parts of library construction that
+// exec's own base, the service libraries and the image loader share.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "abi/exec_types.h"
+
+namespace sim::exec {
+
+// The entries of a vector array in slot order: the optional native marker
+// is skipped, the end marker ends it. Empty when no end marker is found
+// within `limit` words.
+std::vector<uint32_t> vectorEntries(const uint32_t* array, size_t limit);
+std::vector<uint32_t> vectorEntries(const std::vector<uint32_t>& array);
+
+// Same, for a vector array stored big-endian (as an image holds it).
+std::vector<uint32_t> vectorEntriesBig(const abi::Be32* array, size_t limit);
+
+// Writes slot n (counted from 1) at base - 6n for each entry.
+void writeJumpTable(abi::Library* base, const std::vector<uint32_t>& entries);
+
+// The negative size of a library with this many vectors.
+constexpr uint16_t negativeSizeFor(size_t vectorCount) { return static_cast<uint16_t>(vectorCount * 6); }
+
+}  // namespace sim::exec

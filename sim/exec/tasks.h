@@ -1,0 +1,26 @@
+// Threads are tasks: each thread that calls into a System gets a task
+// record of its own the first time it asks, and keeps it for the life of
+// that System.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "sim/exec/system_memory.h"
+
+namespace sim::exec {
+
+class Tasks {
+public:
+    explicit Tasks(SystemMemory& memory);
+    // The address of the calling thread's task record.
+    uint32_t current();
+    uint32_t count() const { return count_.load(); }
+
+private:
+    SystemMemory& memory_;
+    uint64_t generation_;
+    std::atomic<uint32_t> count_{0};
+};
+
+}  // namespace sim::exec

@@ -1,0 +1,38 @@
+#include "sim/loader/auto_init.h"
+
+#include "sim/exec/init_struct.h"
+#include "sim/exec/library_builder.h"
+#include "sim/exec/system_impl.h"
+
+namespace sim::loader {
+
+namespace {
+// More vectors than any library has: an array without its end marker.
+constexpr size_t kMaxVectors = 4096;
+}  // namespace
+
+abi::Library* initResident(System::Impl& system, const abi::Resident& tag, uint32_t segList) {
+    if ((tag.rt_Flags & abi::RTF_AUTOINIT) == 0 || tag.rt_Init == 0u) return nullptr;
+    const auto& table = *abi::pointerAt<const abi::AutoInitTable>(tag.rt_Init);
+    uint32_t positiveSize = table.positiveSize;
+    if (positiveSize < sizeof(abi::Library) || positiveSize > 0xFFFF || table.vectors == 0u) return nullptr;
+    std::vector<uint32_t> entries = exec::vectorEntriesBig(abi::pointerAt<const abi::Be32>(table.vectors), kMaxVectors);
+    if (entries.empty()) return nullptr;
+
+    uint16_t negativeSize = exec::negativeSizeFor(entries.size());
+    // The library frees this itself with FreeMem(base - lib_NegSize, lib_NegSize + lib_PosSize).
+    auto* memory = static_cast<unsigned char*>(system.memory.allocate(
+        negativeSize + positiveSize, abi::MEMF_PUBLIC | abi::MEMF_CLEAR, exec::BlockKind::AllocMem));
+    if (memory == nullptr) return nullptr;
+    auto* base = reinterpret_cast<abi::Library*>(memory + negativeSize);
+    exec::writeJumpTable(base, entries);
+    base->lib_NegSize = negativeSize;
+    base->lib_PosSize = static_cast<uint16_t>(positiveSize);
+    if (table.structInit != 0u) exec::initStruct(abi::pointerAt<const void>(table.structInit), base, 0);
+
+    if (table.initRoutine == 0u) return base;
+    auto* routine = abi::pointerAt<abi::LibraryInitRoutine>(table.initRoutine);
+    return abi::pointerAt<abi::Library>(routine(abi::addressOf(base), segList, abi::addressOf(system.execBase)));
+}
+
+}  // namespace sim::loader

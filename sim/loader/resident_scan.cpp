@@ -1,0 +1,50 @@
+#include "sim/loader/resident_scan.h"
+
+#include <dlfcn.h>
+#include <link.h>
+
+#include <cstring>
+
+namespace sim::loader {
+
+namespace {
+struct Search {
+    ElfW(Addr) loadBias;
+    const char* path;
+    const abi::Resident* found = nullptr;
+};
+
+int searchObject(struct dl_phdr_info* info, size_t, void* data) {
+    auto& search = *static_cast<Search*>(data);
+    if (info->dlpi_addr != search.loadBias || info->dlpi_name == nullptr ||
+        std::strcmp(info->dlpi_name, search.path) != 0) {
+        return 0;
+    }
+    for (ElfW(Half) i = 0; i < info->dlpi_phnum && search.found == nullptr; ++i) {
+        const ElfW(Phdr)& segment = info->dlpi_phdr[i];
+        if (segment.p_type != PT_LOAD || (segment.p_flags & PF_R) == 0) continue;
+        auto* start = reinterpret_cast<const unsigned char*>(info->dlpi_addr + segment.p_vaddr);
+        search.found = scanForResident(start, start + segment.p_memsz);
+    }
+    return 1;
+}
+}  // namespace
+
+const abi::Resident* scanForResident(const unsigned char* start, const unsigned char* end) {
+    const unsigned char* p = start + (abi::addressOf(start) & 1);
+    for (; p + sizeof(abi::Resident) <= end; p += 2) {
+        if (abi::loadBig16(p) != abi::RTC_MATCHWORD) continue;
+        if (abi::loadBig32(p + 2) == abi::addressOf(p)) return reinterpret_cast<const abi::Resident*>(p);
+    }
+    return nullptr;
+}
+
+const abi::Resident* findResident(void* handle) {
+    struct link_map* map = nullptr;
+    if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) return nullptr;
+    Search search{map->l_addr, map->l_name};
+    dl_iterate_phdr(searchObject, &search);
+    return search.found;
+}
+
+}  // namespace sim::loader
