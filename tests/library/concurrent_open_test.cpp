@@ -1,0 +1,98 @@
+// Several tasks open and close the library at once while muimaster.library
+// is slow to load, so first openers wait with Forbid broken and meet other
+// openers and closers inside Open and Close.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <barrier>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "library/plugin_base.h"
+#include "sim/system.h"
+
+namespace {
+
+constexpr int kTasks = 6;
+constexpr int kRounds = 4;
+constexpr int kOpensPerRound = 3;
+constexpr auto kDeadlockTimeout = std::chrono::seconds(60);
+
+const char kMuimaster[] = "muimaster.library";
+
+// Fails the whole program when `work` does not finish in time: a deadlocked
+// task cannot be stopped any other way.
+template <class Work>
+void withinDeadline(Work work) {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    std::thread runner([&] {
+        work();
+        std::lock_guard lock(mutex);
+        done = true;
+        finished.notify_all();
+    });
+    std::unique_lock lock(mutex);
+    if (!finished.wait_for(lock, kDeadlockTimeout, [&] { return done; })) {
+        std::fprintf(stderr, "deadlock: the tasks did not finish opening and closing\n");
+        std::_Exit(1);
+    }
+    lock.unlock();
+    runner.join();
+}
+
+TEST(ConcurrentOpen, ManyTasksOpenAndCloseWhileMuimasterLoadsSlowly) {
+    sim::BootConfig config;
+    config.muimasterLoadDelay = std::chrono::milliseconds(3);
+    sim::System system(config);
+    abi::Library* first = system.openLibrary("kestrel", 0);
+    ASSERT_NE(first, nullptr);
+    system.closeLibrary(first);
+
+    std::atomic<int> failedOpens{0};
+    std::atomic<int> wrongBases{0};
+    for (int round = 0; round < kRounds; ++round) {
+        // Let the next first opener load muimaster.library from disk again.
+        if (abi::Library* mui = system.findLibrary(kMuimaster)) system.removeLibrary(mui);
+
+        std::barrier start(kTasks);
+        withinDeadline([&] {
+            std::vector<std::thread> tasks;
+            for (int t = 0; t < kTasks; ++t) {
+                tasks.emplace_back([&] {
+                    start.arrive_and_wait();
+                    for (int i = 0; i < kOpensPerRound; ++i) {
+                        abi::Library* base = system.openLibrary("kestrel", 0);
+                        if (base == nullptr) {
+                            ++failedOpens;
+                            continue;
+                        }
+                        if (base != first) ++wrongBases;
+                        std::this_thread::yield();
+                        system.closeLibrary(base);
+                    }
+                });
+            }
+            for (auto& task : tasks) task.join();
+        });
+
+        const auto& plugin = *reinterpret_cast<const PluginBase*>(first);
+        ASSERT_EQ(system.findLibrary("kestrel"), first) << "round " << round;
+        EXPECT_EQ(first->lib_OpenCnt.get(), 0) << "round " << round;
+        EXPECT_EQ(plugin.muiOpen, 0) << "round " << round;
+        EXPECT_EQ(plugin.muiMasterBase.get(), nullptr) << "round " << round;
+        const sim::LibraryStats mui = system.stats(kMuimaster);
+        EXPECT_EQ(mui.opens, mui.closes) << "round " << round;
+    }
+    EXPECT_EQ(failedOpens.load(), 0);
+    EXPECT_EQ(wrongBases.load(), 0);
+    EXPECT_GE(system.stats(kMuimaster).loads, uint32_t(kRounds));
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+#include "tests/library/image_inspection.h"
+
+#include <link.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace kestrel_test {
+
+namespace {
+
+struct TagSearch {
+    uintptr_t inImage;
+    const abi::Resident* found = nullptr;
+};
+
+bool objectContains(const dl_phdr_info* info, uintptr_t address) {
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const auto& segment = info->dlpi_phdr[i];
+        const uintptr_t start = info->dlpi_addr + segment.p_vaddr;
+        if (segment.p_type == PT_LOAD && address >= start && address < start + segment.p_memsz) return true;
+    }
+    return false;
+}
+
+const abi::Resident* scanSegment(const unsigned char* start, size_t size) {
+    for (size_t offset = 0; offset + sizeof(abi::Resident) <= size; offset += 2) {
+        const auto* tag = reinterpret_cast<const abi::Resident*>(start + offset);
+        if (tag->rt_MatchWord.get() == abi::RTC_MATCHWORD && tag->rt_MatchTag.get() == tag) return tag;
+    }
+    return nullptr;
+}
+
+int searchObject(dl_phdr_info* info, size_t, void* data) {
+    auto* search = static_cast<TagSearch*>(data);
+    if (!objectContains(info, search->inImage)) return 0;
+    for (int i = 0; i < info->dlpi_phnum && search->found == nullptr; ++i) {
+        const auto& segment = info->dlpi_phdr[i];
+        if (segment.p_type != PT_LOAD) continue;
+        const auto* start = reinterpret_cast<const unsigned char*>(info->dlpi_addr + segment.p_vaddr);
+        search->found = scanSegment(start, segment.p_memsz);
+    }
+    return 1;
+}
+
+}  // namespace
+
+const abi::Resident* findResidentTag(const void* inImage) {
+    TagSearch search{reinterpret_cast<uintptr_t>(inImage)};
+    dl_iterate_phdr(searchObject, &search);
+    return search.found;
+}
+
+std::string runProgram(const std::vector<std::string>& argv, int* status) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+
+    std::vector<char*> args;
+    for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    char localeC[] = "LC_ALL=C";
+    char* environment[] = {localeC, nullptr};
+
+    pid_t child = -1;
+    const int spawned = posix_spawn(&child, args[0], &actions, nullptr, args.data(), environment);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    std::string output;
+    char buffer[4096];
+    for (ssize_t n; spawned == 0 && (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) output.append(buffer, size_t(n));
+    close(pipeEnds[0]);
+    int childStatus = -1;
+    if (spawned == 0) waitpid(child, &childStatus, 0);
+    if (status != nullptr) *status = childStatus;
+    return output;
+}
+
+}  // namespace kestrel_test
