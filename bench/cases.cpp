@@ -67,8 +67,13 @@ Figures pluginAlloc(const CaseRequest& r) {
             {"live_after_close", a.liveAfterClose}};
 }
 
+// The examination and seek cases make one unmeasured call first, so that
+// what is counted is a call as a running player makes it, without the
+// process's first-use costs (lazy symbol binding, locale set-up).
 Figures bareExamine(const CaseRequest& r) {
     BareClient bare;
+    bare.open(r.file.c_str());
+    bare.close();
     bool ok = false;
     Figures f;
     f["seconds"] = measure([&] {
@@ -83,6 +88,7 @@ Figures bareExamine(const CaseRequest& r) {
 Figures pluginExamine(const CaseRequest& r) {
     PluginPath plugin;
     if (!plugin.ready()) return {{"ok", 0}, {"no_library", 1}};
+    plugin.examine(r.file.c_str());
     const uint64_t readBefore = plugin.system().dos().bytesRead();
     bool ok = false;
     Figures f;
@@ -94,7 +100,7 @@ Figures pluginExamine(const CaseRequest& r) {
 
 Figures bareSeek(const CaseRequest& r) {
     BareClient bare;
-    if (!bare.open(r.file.c_str())) return {{"ok", 0}};
+    if (!bare.open(r.file.c_str()) || !bare.seekToSample(bare.state().sampleRate)) return {{"ok", 0}};
     const uint64_t readBefore = bare.state().bytesRead;
     const uint64_t rate = bare.state().sampleRate;
     uint32_t good = 0;
@@ -111,7 +117,7 @@ Figures bareSeek(const CaseRequest& r) {
 Figures pluginSeek(const CaseRequest& r) {
     PluginPath plugin;
     if (!plugin.ready()) return {{"ok", 0}, {"no_library", 1}};
-    if (!plugin.open(r.file.c_str())) return {{"ok", 0}};
+    if (!plugin.open(r.file.c_str()) || !plugin.seekTo(1)) return {{"ok", 0}};
     const uint64_t readBefore = plugin.system().dos().bytesRead();
     uint32_t good = 0;
     Figures f;

@@ -125,22 +125,31 @@ Figures runUnderCallgrind(const CaseRequest& request, const std::string& outFile
 
 std::map<std::string, double> functionCosts(const std::string& outFile) {
     int status = 0;
-    const std::string text =
-        capture("callgrind_annotate --threshold=100 --inclusive=no " + quoted(outFile) + " 2>/dev/null", &status);
+    const std::string text = capture(
+        "callgrind_annotate --auto=no --threshold=100 --inclusive=no " + quoted(outFile) + " 2>/dev/null", &status);
     std::map<std::string, double> costs;
     std::istringstream in(text);
     std::string line;
-    // Lines read "1,234 (12.3%)  file:function [object]"; the header and
-    // the program totals come first.
+    // Lines read "1,234 (12.3%)  file:function [object]" after the
+    // program totals.
     while (std::getline(in, line)) {
         const size_t percent = line.find("%)  ");
-        if (percent == std::string::npos) continue;
+        if (percent == std::string::npos || line.find("PROGRAM TOTALS") != std::string::npos) continue;
         std::string where = line.substr(percent + 4);
-        const size_t object = where.rfind(" [");
-        if (object != std::string::npos) where.resize(object);
-        if (where.find("PROGRAM TOTALS") != std::string::npos) continue;
-        const size_t colon = where.find(':');
-        const std::string function = colon == std::string::npos ? where : where.substr(colon + 1);
+        std::string object;
+        const size_t bracket = where.rfind(" [");
+        if (bracket != std::string::npos) {
+            object = where.substr(bracket + 2);
+            object.pop_back();
+            object = object.substr(object.rfind('/') + 1);
+            where.resize(bracket);
+        }
+        std::string function = where.substr(where.find(':') == std::string::npos ? 0 : where.find(':') + 1);
+        // Short names: no parameter lists; unnamed code by its object.
+        for (size_t a; (a = function.find("(anonymous namespace)")) != std::string::npos;)
+            function.replace(a, 21, "{anon}");
+        if (const size_t paren = function.find('('); paren != std::string::npos) function.resize(paren);
+        if (function.rfind("0x", 0) == 0) function = "unnamed code in " + object;
         costs[function] += parseCount(line.substr(0, line.find('(')));
     }
     return costs;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -92,6 +93,7 @@ public:
             std::fprintf(stderr, "bench: could not make the bench files in %s\n", o_.cacheDir.c_str());
             return 1;
         }
+        printMachine();
         time();
         queueChildren();
         std::fprintf(stderr, "bench: %zu child runs (callgrind and peak memory), %u at a time\n", jobs_.size(),
@@ -104,6 +106,22 @@ public:
     }
 
 private:
+    static void printMachine() {
+        std::string model = "unknown";
+        if (FILE* cpuinfo = std::fopen("/proc/cpuinfo", "r")) {
+            char line[512];
+            while (std::fgets(line, sizeof line, cpuinfo)) {
+                if (std::strncmp(line, "model name", 10) != 0) continue;
+                const char* colon = std::strchr(line, ':');
+                model = colon ? colon + 2 : line;
+                if (!model.empty() && model.back() == '\n') model.pop_back();
+                break;
+            }
+            std::fclose(cpuinfo);
+        }
+        std::printf("Machine: %u CPUs (nproc), %s\n", std::thread::hardware_concurrency(), model.c_str());
+    }
+
     // Both paths on every playback file in one process, interleaved: one
     // untimed run each to warm the page cache and check the output, then
     // the timed runs.
@@ -259,41 +277,47 @@ private:
     }
 
     // Per function, what the plug-in path executes beyond the bare client,
-    // in instructions per sample instant.
+    // divided by `per` (sample instants, calls or seeks).
+    static void printDifference(const std::string& title, const Job& bare, const Job& plugin, double per,
+                                double threshold) {
+        if (!ok(plugin.result) || !ok(bare.result) || per <= 0) return;
+        const auto bareCosts = functionCosts(bare.outFile);
+        const auto pluginCosts = functionCosts(plugin.outFile);
+        struct Row {
+            std::string function;
+            double bare, plugin;
+        };
+        std::vector<Row> rows;
+        std::map<std::string, double> all = bareCosts;
+        for (const auto& [name, cost] : pluginCosts) all[name] += 0;
+        for (const auto& [name, unused] : all) {
+            const auto b = bareCosts.find(name), p = pluginCosts.find(name);
+            Row row{name, b == bareCosts.end() ? 0 : b->second / per, p == pluginCosts.end() ? 0 : p->second / per};
+            if (std::fabs(row.plugin - row.bare) >= threshold) rows.push_back(row);
+        }
+        std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+            return std::fabs(a.plugin - a.bare) > std::fabs(b.plugin - b.bare);
+        });
+        const double total = (get(plugin.result, "instructions") - get(bare.result, "instructions")) / per;
+        std::printf("\n%s (total difference %+.3f):\n\n| function | bare | plug-in | difference |\n"
+                    "|---|---:|---:|---:|\n",
+                    title.c_str(), total);
+        for (size_t r = 0; r < rows.size() && r < 12; ++r)
+            std::printf("| %s | %.3f | %.3f | %+.3f |\n", rows[r].function.c_str(), rows[r].bare, rows[r].plugin,
+                        rows[r].plugin - rows[r].bare);
+    }
+
     void printCostBreakdown() const {
         const auto files = playbackFiles();
         std::printf("\n### Where the plug-in's extra instructions go\n\n");
-        std::printf("Exclusive instructions per sample instant, plug-in minus bare, by function "
-                    "(callgrind; differences below 0.01 left out).\n");
-        for (size_t i = 0; i < files.size(); ++i) {
-            const Job& bare = jobs_[playback_[i].bare];
-            const Job& plugin = jobs_[playback_[i].plugin];
-            if (!ok(plugin.result) || !ok(bare.result)) continue;
-            const auto bareCosts = functionCosts(bare.outFile);
-            const auto pluginCosts = functionCosts(plugin.outFile);
-            const double samples = static_cast<double>(files[i].totalSamples());
-            struct Row {
-                std::string function;
-                double bare, plugin;
-            };
-            std::vector<Row> rows;
-            std::map<std::string, double> all = bareCosts;
-            for (const auto& [name, cost] : pluginCosts) all[name] += 0;
-            for (const auto& [name, unused] : all) {
-                const auto b = bareCosts.find(name), p = pluginCosts.find(name);
-                Row row{name, b == bareCosts.end() ? 0 : b->second / samples,
-                        p == pluginCosts.end() ? 0 : p->second / samples};
-                if (std::fabs(row.plugin - row.bare) >= 0.01) rows.push_back(row);
-            }
-            std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
-                return std::fabs(a.plugin - a.bare) > std::fabs(b.plugin - b.bare);
-            });
-            std::printf("\n%s:\n\n| function | bare | plug-in | difference |\n|---|---:|---:|---:|\n",
-                        files[i].description.c_str());
-            for (size_t r = 0; r < rows.size() && r < 15; ++r)
-                std::printf("| %s | %.3f | %.3f | %+.3f |\n", rows[r].function.c_str(), rows[r].bare, rows[r].plugin,
-                            rows[r].plugin - rows[r].bare);
-        }
+        std::printf("Exclusive instructions by function, plug-in minus bare (callgrind), at most 12 rows each.\n");
+        for (size_t i = 0; i < files.size(); ++i)
+            printDifference(files[i].description + ", per sample instant", jobs_[playback_[i].bare],
+                            jobs_[playback_[i].plugin], static_cast<double>(files[i].totalSamples()), 0.01);
+        printDifference("ExamineFile without picture, per call", jobs_[examines_[0].bare], jobs_[examines_[0].plugin],
+                        1, 100);
+        printDifference("Seek with seek table, per seek", jobs_[seeks_[0].bare], jobs_[seeks_[0].plugin],
+                        kSeeksPerFile, 100);
     }
 
     const ReportOptions& o_;
