@@ -149,7 +149,11 @@ std::map<std::string, double> functionCosts(const std::string& outFile) {
         for (size_t a; (a = function.find("(anonymous namespace)")) != std::string::npos;)
             function.replace(a, 21, "{anon}");
         if (const size_t paren = function.find('('); paren != std::string::npos) function.resize(paren);
-        if (function.rfind("0x", 0) == 0) function = "unnamed code in " + object;
+        // libFLAC's local functions have no symbols; they sit in the image
+        // on one side and in the driver on the other.
+        if (function.rfind("0x", 0) == 0)
+            function = object == "kestrel" || object == "bench-driver" ? "unnamed code in the image or the driver"
+                                                                       : "unnamed code in " + object;
         costs[function] += parseCount(line.substr(0, line.find('(')));
     }
     return costs;

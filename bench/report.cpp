@@ -17,6 +17,7 @@ namespace bench {
 namespace {
 
 constexpr uint32_t kSeeksPerFile = 20;
+constexpr unsigned kMemoryRuns = 3;  // peak resident memory: median of this many processes
 
 struct Job {
     CaseRequest request;
@@ -177,9 +178,11 @@ private:
         for (const BenchFile& f : {shortFile(), pictureFile()})
             examines_.push_back({add(request("bare-examine", o_.cacheDir, f), true),
                                  add(request("plugin-examine", o_.cacheDir, f), true)});
-        for (const BenchFile& f : {shortFile(), longFile()})
-            memory_.push_back({add(request("bare-play", o_.cacheDir, f), false),
-                               add(request("plugin-play", o_.cacheDir, f), false)});
+        for (const BenchFile& f : {shortFile(), longFile()}) {
+            for (unsigned run = 0; run < kMemoryRuns; ++run)
+                memory_.push_back({add(request("bare-play", o_.cacheDir, f), false),
+                                   add(request("plugin-play", o_.cacheDir, f), false)});
+        }
         CaseRequest alloc = request("plugin-alloc", o_.cacheDir, longFile());
         alloc.totalSamples = longFile().totalSamples();
         alloc.blockSize = longFile().blockSize;
@@ -193,7 +196,7 @@ private:
                     "(open, decode to the end, close). Instructions: callgrind, same region.\n\n",
                     files.front().seconds / 60, o_.runs);
         std::printf("| file | bare s | plug-in s | time ratio | bare Ir/sample | plug-in Ir/sample "
-                    "| instruction ratio | target | |\n");
+                    "| instruction ratio | target | result |\n");
         std::printf("|---|---:|---:|---:|---:|---:|---:|---:|---|\n");
         for (size_t i = 0; i < files.size(); ++i) {
             const Figures& bare = jobs_[playback_[i].bare].result;
@@ -223,19 +226,27 @@ private:
     void printMemoryAndIo() const {
         std::printf("\n### Table 2: memory and I/O\n\n");
         std::printf("| measure | plug-in | bare libFLAC |\n|---|---:|---:|\n");
-        const Figures& shortBare = jobs_[memory_[0].bare].result;
-        const Figures& shortPlugin = jobs_[memory_[0].plugin].result;
-        const Figures& longBare = jobs_[memory_[1].bare].result;
-        const Figures& longPlugin = jobs_[memory_[1].plugin].result;
-        auto rss = [](const Figures& f) { return ok(f) ? number(get(f, "peak_rss_kib")) + " KiB" : std::string("n/a"); };
-        auto perMinute = [](const Figures& a, const Figures& b) {
-            if (!ok(a) || !ok(b)) return std::string("n/a");
-            return number((get(b, "peak_rss_kib") - get(a, "peak_rss_kib")) / 59.0, "%.1f") + " KiB";
+        // Median peak of the runs of one path on one file; 0 when one failed.
+        auto peak = [&](size_t file, bool plugin) {
+            std::vector<double> kib;
+            for (unsigned run = 0; run < kMemoryRuns; ++run) {
+                const PlaybackJobs& p = memory_[file * kMemoryRuns + run];
+                const Figures& f = jobs_[plugin ? p.plugin : p.bare].result;
+                if (!ok(f)) return 0.0;
+                kib.push_back(get(f, "peak_rss_kib"));
+            }
+            return median(kib);
         };
-        std::printf("| peak resident memory, 1-minute file | %s | %s |\n", rss(shortPlugin).c_str(), rss(shortBare).c_str());
-        std::printf("| peak resident memory, 60-minute file | %s | %s |\n", rss(longPlugin).c_str(), rss(longBare).c_str());
-        std::printf("| kept per minute of playback (difference / 59) | %s | %s |\n",
-                    perMinute(shortPlugin, longPlugin).c_str(), perMinute(shortBare, longBare).c_str());
+        auto kib = [](double v) { return v > 0 ? number(v) + " KiB" : std::string("n/a"); };
+        auto perMinute = [](double one, double sixty) {
+            return one > 0 && sixty > 0 ? number((sixty - one) / 59.0, "%.1f") + " KiB" : std::string("n/a");
+        };
+        std::printf("| peak resident memory, 1-minute file | %s | %s |\n", kib(peak(0, true)).c_str(),
+                    kib(peak(0, false)).c_str());
+        std::printf("| peak resident memory, 60-minute file | %s | %s |\n", kib(peak(1, true)).c_str(),
+                    kib(peak(1, false)).c_str());
+        std::printf("| kept per minute of playback ((60-minute peak - 1-minute peak) / 59) | %s | %s |\n",
+                    perMinute(peak(0, true), peak(1, true)).c_str(), perMinute(peak(0, false), peak(1, false)).c_str());
         const Figures& alloc = jobs_[alloc_].result;
         if (ok(alloc)) {
             std::printf("| allocations during steady playback (60-minute file) | %s | |\n",
@@ -266,7 +277,10 @@ private:
             std::printf("| %s: bytes read per seek | %s | %s |\n", seekNames[i], perSeek(plugin, "bytes_read").c_str(),
                         perSeek(bare, "bytes_read").c_str());
         }
-        std::printf("\nSeeks: %u per file, SeekStream(seconds) against FLAC__stream_decoder_seek_absolute(seconds "
+        std::printf("\nPeak resident memory: VmHWM of the whole process (simulated system and image included), "
+                    "median of %u processes. ",
+                    kMemoryRuns);
+        std::printf("Seeks: %u per file, SeekStream(seconds) against FLAC__stream_decoder_seek_absolute(seconds "
                     "x rate) at the same positions, on 10-minute 16-bit stereo files.\n",
                     kSeeksPerFile);
     }
