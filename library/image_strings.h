@@ -8,6 +8,5 @@ extern const char kLibraryName[];    // "kestrel"
 extern const char kVersionString[];  // "$VER: kestrel 4.1 (20.12.2008)"
 // The identification string is the version string without "$VER: ".
 constexpr int kIdStringOffset = 6;
-inline const char* idString() { return kVersionString + kIdStringOffset; }
 
 }  // namespace image

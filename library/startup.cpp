@@ -45,7 +45,7 @@ uint32_t libraryStartup(uint32_t baseAddress, uint32_t segList, uint32_t execBas
     auto* base = abi::pointerAt<PluginBase>(baseAddress);
     base->segList = segList;
     SysBase = abi::pointerAt<abi::Library>(execBase);
-    DOSBase = nullptr;  // a previous load of the image may have left it behind
+    DOSBase = nullptr;  // null until opened: a refusal before then closes nothing
 
     if (altivecMissing()) {
         platform::debugPrint(kNoAltiVecMessage);

@@ -1,8 +1,9 @@
-// The C allocation routines under libFLAC (and any other C or C++ code in
-// the image): the image is linked with --wrap for malloc, calloc, realloc,
-// free and strdup, so every call lands here and takes its memory from the
-// calling task's pooled vector allocator. Each block starts with a small
-// header holding the size asked for, which realloc needs to copy.
+// The C allocation routines under libFLAC and the rest of the image take
+// their memory from the calling task's pooled vector allocator. Each block
+// starts with a small header holding the size asked for, which realloc
+// needs to copy.
+#include "platform/allocation_wrappers.h"
+
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -45,12 +46,6 @@ void freeBlock(void* memory) {
 }  // namespace
 
 extern "C" {
-
-void* __wrap_malloc(size_t size);
-void* __wrap_calloc(size_t count, size_t size);
-void* __wrap_realloc(void* memory, size_t size);
-void __wrap_free(void* memory);
-char* __wrap_strdup(const char* text);
 
 // malloc(0) answers a block of its own, as the C library does.
 void* __wrap_malloc(size_t size) { return allocateBlock(size); }

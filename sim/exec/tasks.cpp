@@ -10,11 +10,11 @@ namespace {
 // A task record as FindTask hands it out: a node, the rest zero.
 constexpr size_t kTaskRecordSize = 92;
 
-std::atomic<uint64_t> nextGeneration{1};
+std::atomic<uint32_t> nextGeneration{1};
 
 // The calling thread's task in the System of `generation`.
 struct CurrentTask {
-    uint64_t generation = 0;
+    uint32_t generation = 0;
     uint32_t task = 0;
 };
 thread_local CurrentTask currentTask;

@@ -19,7 +19,7 @@ public:
 
 private:
     SystemMemory& memory_;
-    uint64_t generation_;
+    uint32_t generation_;
     std::atomic<uint32_t> count_{0};
 };
 

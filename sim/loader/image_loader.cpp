@@ -1,6 +1,7 @@
 #include "sim/loader/image_loader.h"
 
 #include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,10 +16,16 @@
 namespace sim::loader {
 
 namespace {
-// An image says it is native code for this system with __abox__ = 1.
+// An image says it is native code for this system with __abox__ = 1, a
+// symbol of its own (dlsym would also find one in its dependencies).
 bool isNativeImage(void* handle) {
     const void* marker = dlsym(handle, "__abox__");
-    return marker != nullptr && *static_cast<const uint32_t*>(marker) == 1;
+    struct link_map* map = nullptr;
+    Dl_info where{};
+    if (marker == nullptr || dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || dladdr(marker, &where) == 0) {
+        return false;
+    }
+    return std::strcmp(where.dli_fname, map->l_name) == 0 && *static_cast<const uint32_t*>(marker) == 1;
 }
 
 void* openImage(const std::string& path) {

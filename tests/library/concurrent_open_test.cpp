@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -47,20 +48,16 @@ void withinDeadline(Work work) {
     runner.join();
 }
 
+// Each round boots a fresh system, so the tasks meet the slow first loading
+// of muimaster.library (and of the image) every time.
 TEST(ConcurrentOpen, ManyTasksOpenAndCloseWhileMuimasterLoadsSlowly) {
     sim::BootConfig config;
     config.muimasterLoadDelay = std::chrono::milliseconds(3);
-    sim::System system(config);
-    abi::Library* first = system.openLibrary("kestrel", 0);
-    ASSERT_NE(first, nullptr);
-    system.closeLibrary(first);
-
-    std::atomic<int> failedOpens{0};
-    std::atomic<int> wrongBases{0};
     for (int round = 0; round < kRounds; ++round) {
-        // Let the next first opener load muimaster.library from disk again.
-        if (abi::Library* mui = system.findLibrary(kMuimaster)) system.removeLibrary(mui);
-
+        sim::System system(config);
+        std::atomic<int> failedOpens{0};
+        std::atomic<int> distinctBases{0};
+        std::atomic<abi::Library*> seenBase{nullptr};
         std::barrier start(kTasks);
         withinDeadline([&] {
             std::vector<std::thread> tasks;
@@ -73,7 +70,8 @@ TEST(ConcurrentOpen, ManyTasksOpenAndCloseWhileMuimasterLoadsSlowly) {
                             ++failedOpens;
                             continue;
                         }
-                        if (base != first) ++wrongBases;
+                        abi::Library* expected = nullptr;
+                        if (!seenBase.compare_exchange_strong(expected, base) && expected != base) ++distinctBases;
                         std::this_thread::yield();
                         system.closeLibrary(base);
                     }
@@ -82,17 +80,20 @@ TEST(ConcurrentOpen, ManyTasksOpenAndCloseWhileMuimasterLoadsSlowly) {
             for (auto& task : tasks) task.join();
         });
 
-        const auto& plugin = *reinterpret_cast<const PluginBase*>(first);
-        ASSERT_EQ(system.findLibrary("kestrel"), first) << "round " << round;
-        EXPECT_EQ(first->lib_OpenCnt.get(), 0) << "round " << round;
-        EXPECT_EQ(plugin.muiOpen, 0) << "round " << round;
-        EXPECT_EQ(plugin.muiMasterBase.get(), nullptr) << "round " << round;
+        SCOPED_TRACE("round " + std::to_string(round));
+        EXPECT_EQ(failedOpens.load(), 0);
+        EXPECT_EQ(distinctBases.load(), 0) << "every opener shares one base";
+        abi::Library* base = system.findLibrary("kestrel");
+        ASSERT_NE(base, nullptr);
+        const auto& plugin = *reinterpret_cast<const PluginBase*>(base);
+        EXPECT_EQ(base->lib_OpenCnt.get(), 0);
+        EXPECT_EQ(plugin.muiOpen, 0);
+        EXPECT_EQ(plugin.muiMasterBase.get(), nullptr);
         const sim::LibraryStats mui = system.stats(kMuimaster);
-        EXPECT_EQ(mui.opens, mui.closes) << "round " << round;
+        EXPECT_GE(mui.opens, 1u);
+        EXPECT_EQ(mui.opens, mui.closes);
+        EXPECT_EQ(system.stats("kestrel").loads, 1u);
     }
-    EXPECT_EQ(failedOpens.load(), 0);
-    EXPECT_EQ(wrongBases.load(), 0);
-    EXPECT_GE(system.stats(kMuimaster).loads, uint32_t(kRounds));
 }
 
 }  // namespace

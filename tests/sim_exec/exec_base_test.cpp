@@ -1,0 +1,143 @@
+// exec's own base and the libraries built from vector arrays: jump-table
+// bytes, the library list, version checks, tasks, the attribute query and
+// the debug output.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+#include "sim/services.h"
+#include "tests/sim_exec/exec_calls.h"
+
+namespace sim_exec_test {
+namespace {
+
+uint32_t answerSeven(abi::Registers&) { return 7; }
+int64_t nativeSum(uint32_t, int64_t a, int64_t b) { return a + b; }
+
+TEST(SystemLibrary, JumpTableHeaderAndContext) {
+    sim::System system;
+    int context = 0;
+    std::vector<uint32_t> vectors{abi::kVectorsNative};
+    for (uint32_t entry : sim::standardLibraryVectors()) vectors.push_back(entry);
+    vectors.push_back(sim::entryAddress(answerSeven));
+    vectors.push_back(sim::nativeAddress(nativeSum));
+    vectors.push_back(abi::kVectorsEnd);
+    abi::Library* base = sim::makeSystemLibrary(system, "test.library", {true, 44, 3}, vectors, 64, &context);
+
+    EXPECT_EQ(base->lib_NegSize, 36);
+    EXPECT_EQ(base->lib_PosSize, 64);
+    EXPECT_EQ(base->lib_Version, 44);
+    EXPECT_EQ(base->lib_Revision, 3);
+    EXPECT_EQ(base->lib_Node.ln_Type, abi::NT_LIBRARY);
+    EXPECT_STREQ(base->lib_Node.ln_Name, "test.library");
+    EXPECT_EQ(base->lib_OpenCnt, 0);
+    EXPECT_EQ(sim::libraryContext(base), &context);
+
+    // Slot 5 at base - 30: 4E F9, then the entry big-endian.
+    const auto* slot5 = reinterpret_cast<const uint8_t*>(base) - 30;
+    uint32_t entry = sim::entryAddress(answerSeven);
+    const uint8_t expected[6] = {0x4E, 0xF9, uint8_t(entry >> 24), uint8_t(entry >> 16), uint8_t(entry >> 8),
+                                 uint8_t(entry)};
+    EXPECT_EQ(std::memcmp(slot5, expected, 6), 0);
+
+    abi::Registers regs{};
+    EXPECT_EQ(abi::callSlot(base, -30, regs), 7u);
+    EXPECT_EQ(abi::nativeSlot<int64_t(uint32_t, int64_t, int64_t)>(base, -36)(0, 1ll << 40, 2), (1ll << 40) + 2);
+
+    // The standard Open and Close count openers.
+    EXPECT_EQ(abi::callSlot(base, abi::LibOpen, regs), abi::addressOf(base));
+    EXPECT_EQ(base->lib_OpenCnt, 1);
+    EXPECT_EQ(abi::callSlot(base, abi::LibClose, regs), 0u);
+    EXPECT_EQ(abi::callSlot(base, abi::LibExpunge, regs), 0u);
+    EXPECT_EQ(abi::callSlot(base, abi::LibReserved, regs), 0u);
+    EXPECT_EQ(base->lib_OpenCnt, 0);
+}
+
+TEST(ExecBase, IsInItsOwnListAndChecksVersions) {
+    sim::System system;
+    abi::Library* exec = system.execBase();
+    EXPECT_EQ(system.findLibrary("exec.library"), exec);
+
+    struct Case {
+        uint32_t version;
+        bool opens;
+    } cases[] = {{0, true}, {exec->lib_Version, true}, {exec->lib_Version + 1u, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        uint16_t before = exec->lib_OpenCnt;
+        abi::Library* opened = system.openLibrary("exec.library", c.version);
+        EXPECT_EQ(opened, c.opens ? exec : nullptr);
+        // A version that is too low never reaches the library's Open.
+        EXPECT_EQ(exec->lib_OpenCnt, before + (c.opens ? 1 : 0));
+        system.closeLibrary(opened);
+    }
+    EXPECT_EQ(exec->lib_OpenCnt, 0);
+    EXPECT_EQ(system.stats("exec.library").opens, 2u);
+    EXPECT_EQ(system.stats("exec.library").closes, 2u);
+    EXPECT_EQ(system.openLibrary("no-such.library", 0), nullptr);
+}
+
+TEST(ExecBase, ListLinksAreBigEndianNodes) {
+    sim::System system;
+    abi::Node& node = system.execBase()->lib_Node;
+    // The only library (with placeholder services) or one of several: either
+    // way its neighbours must link back to it.
+    EXPECT_EQ(node.ln_Pred->ln_Succ.get(), &node);
+    EXPECT_EQ(node.ln_Succ->ln_Pred.get(), &node);
+}
+
+TEST(ExecBase, FindTaskAnswersTheCallingTask) {
+    sim::System system;
+    ExecCalls exec{system.execBase()};
+    uint32_t mine = exec.findTask();
+    uint32_t other = 0;
+    std::thread([&] { other = exec.findTask(); }).join();
+    EXPECT_NE(mine, 0u);
+    EXPECT_NE(other, 0u);
+    EXPECT_NE(mine, other);
+    EXPECT_EQ(exec.findTask(), mine);
+    EXPECT_EQ(abi::pointerAt<abi::Node>(mine)->ln_Type, abi::NT_TASK);
+}
+
+TEST(ExecBase, AltiVecQueryAnswersAsConfigured) {
+    struct Case {
+        uint32_t answer, word, attribute, bufferSize;
+        uint32_t expectedAnswer, expectedWord;
+    } cases[] = {
+        {4, 1, 81, 4, 4, 1},
+        {4, 0, 81, 4, 4, 0},
+        {0, 1, 81, 4, 0, 0xCCCCCCCC},   // unknown: nothing stored
+        {8, 1, 81, 4, 8, 0xCCCCCCCC},
+        {4, 1, 80, 4, 0, 0xCCCCCCCC},   // another attribute
+        {4, 1, 81, 2, 0, 0xCCCCCCCC},   // a buffer too small for the word
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.answer << "/" << c.word << "/" << c.attribute << "/" << c.bufferSize);
+        sim::BootConfig config;
+        config.altivecAnswer = c.answer;
+        config.altivecWord = c.word;
+        sim::System system(config);
+        abi::Be32 buffer{0xCCCCCCCCu};
+        abi::Registers r{};
+        r.a[0] = abi::addressOf(&buffer);
+        r.d[0] = c.bufferSize;
+        r.d[1] = c.attribute;
+        EXPECT_EQ(ExecCalls{system.execBase()}.call(abi::exec::NewGetSystemAttrsA, r), c.expectedAnswer);
+        EXPECT_EQ(buffer.get(), c.expectedWord);
+    }
+}
+
+TEST(ExecBase, SystemCallCapturesDebugOutput) {
+    sim::System system;
+    auto* gate = abi::nativeSlot<abi::exec::SystemCallGate>(system.execBase(), abi::exec::SystemCall);
+    uint32_t exec = abi::addressOf(system.execBase());
+    gate(exec, abi::exec::SystemCallDebugPrint, abi::addressOf("first line\n"));
+    gate(exec, 0x123, abi::addressOf("not a print"));
+    gate(exec, abi::exec::SystemCallDebugPrint, abi::addressOf("second\n"));
+    EXPECT_EQ(system.debug().text(), "first line\nsecond\n");
+    EXPECT_EQ(system.debug().writes(), 2u);
+}
+
+}  // namespace
+}  // namespace sim_exec_test

@@ -1,0 +1,78 @@
+// InitStruct through exec's jump table: each command writes its big-endian
+// values at its offset, commands start on even bytes, a zero byte ends.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/sim_exec/exec_calls.h"
+
+namespace sim_exec_test {
+namespace {
+
+struct Case {
+    const char* name;
+    std::vector<uint8_t> table;
+    std::vector<uint8_t> expected;  // the first bytes of a 12-byte record, the rest zero
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+const Case cases[] = {
+    {"byte with its pad", {0xA0, 2, 0x7F, 0x00, 0x00}, {0, 0, 0x7F}},
+    {"word", {0x90, 1, 0x12, 0x34, 0x00}, {0, 0x12, 0x34}},
+    {"long", {0x80, 3, 0xDE, 0xAD, 0xBE, 0xEF, 0x00}, {0, 0, 0, 0xDE, 0xAD, 0xBE, 0xEF}},
+    {"three bytes realign the next command",
+     {0xA2, 0, 1, 2, 3, 0x00, 0x90, 4, 0xAA, 0xBB, 0x00},
+     {1, 2, 3, 0, 0xAA, 0xBB}},
+    {"two longs", {0x81, 4, 1, 2, 3, 4, 5, 6, 7, 8, 0x00}, {0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8}},
+    {"later commands overwrite", {0xA0, 0, 1, 0, 0xA0, 0, 2, 0, 0x00}, {2}},
+    {"empty table", {0x00}, {}},
+};
+
+class InitStructCall : public ::testing::Test {
+protected:
+    sim::System system;
+    ExecCalls exec{system.execBase()};
+
+    void initStruct(const std::vector<uint8_t>& table, void* memory, uint32_t size) {
+        // Commands sit on even addresses: copy the table into aligned memory.
+        alignas(4) uint8_t copy[64] = {};
+        std::copy(table.begin(), table.end(), copy);
+        abi::Registers r{};
+        r.a[1] = abi::addressOf(copy);
+        r.a[2] = abi::addressOf(memory);
+        r.d[0] = size;
+        exec.call(abi::exec::InitStruct, r);
+    }
+};
+
+class InitStructTest : public InitStructCall, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(InitStructTest, WritesTheRecord) {
+    const Case& c = GetParam();
+    std::vector<uint8_t> record(12, 0xEE);
+    initStruct(c.table, record.data(), 12);
+    std::vector<uint8_t> expected = c.expected;
+    expected.resize(12, 0);
+    EXPECT_EQ(record, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, InitStructTest, ::testing::ValuesIn(cases),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             for (char& ch : name) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             return name;
+                         });
+
+TEST_F(InitStructCall, SizeZeroLeavesTheRestOfTheRecord) {
+    std::vector<uint8_t> record(6, 0xEE);
+    initStruct({0x90, 2, 0x01, 0x02, 0x00}, record.data(), 0);
+    EXPECT_EQ(record, (std::vector<uint8_t>{0xEE, 0xEE, 0x01, 0x02, 0xEE, 0xEE}));
+}
+
+}  // namespace
+}  // namespace sim_exec_test
