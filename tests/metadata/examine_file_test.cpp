@@ -37,6 +37,20 @@ struct Buffer {
     uint32_t word() const { return abi::loadBig32(bytes.data()); }
 };
 
+// One buffer per query tag, all eight asked in tag order.
+struct AllQueries {
+    std::array<Buffer, 8> buffers;
+    host::TagList list;
+    AllQueries() {
+        for (uint32_t i = 0; i < buffers.size(); ++i) list.add(host::QueryFileSize + i, buffers[i].data());
+    }
+    const Buffer& operator[](uint32_t tag) const { return buffers.at(tag - host::QueryFileSize); }
+    bool untouched() const {
+        for (const Buffer& b : buffers) if (!b.untouched()) return false;
+        return true;
+    }
+};
+
 struct Examined {
     TagSession session;
     void expectNothingLeft() {
@@ -58,28 +72,19 @@ TEST(ExamineFile, AnswersEveryQuery) {
     ASSERT_TRUE(e.session.system().dos().setComment(path, "kept by the file system"));
     const auto size = static_cast<uint32_t>(fixtures::readFile(path).size());
 
-    Buffer fileSize, length, format, artist, title, album, date, comment;
-    host::TagList queries;
-    queries.add(host::QueryFileSize, fileSize.data())
-        .add(host::QueryLength, length.data())
-        .add(host::QueryFormat, format.data())
-        .add(host::QueryArtist, artist.data())
-        .add(host::QueryTitle, title.data())
-        .add(host::QueryAlbum, album.data())
-        .add(host::QueryDate, date.data())
-        .add(host::QueryComment, comment.data());
-    EXPECT_EQ(e.examine(path, queries), 1u);
+    AllQueries q;
+    EXPECT_EQ(e.examine(path, q.list), 1u);
 
-    EXPECT_EQ(fileSize.word(), size);
-    EXPECT_EQ(static_cast<uint8_t>(fileSize.bytes[4]), kFill);
-    EXPECT_EQ(length.word(), 3u);
-    EXPECT_EQ(static_cast<uint8_t>(length.bytes[4]), kFill);
-    format.expectText("FLAC");
-    artist.expectText("Band");
-    title.expectText("Song");
-    album.expectText("Hits");
-    date.expectText("2008");
-    comment.expectText("kept by the file system");
+    EXPECT_EQ(q[host::QueryFileSize].word(), size);
+    EXPECT_EQ(static_cast<uint8_t>(q[host::QueryFileSize].bytes[4]), kFill);
+    EXPECT_EQ(q[host::QueryLength].word(), 3u);
+    EXPECT_EQ(static_cast<uint8_t>(q[host::QueryLength].bytes[4]), kFill);
+    q[host::QueryFormat].expectText("FLAC");
+    q[host::QueryArtist].expectText("Band");
+    q[host::QueryTitle].expectText("Song");
+    q[host::QueryAlbum].expectText("Hits");
+    q[host::QueryDate].expectText("2008");
+    q[host::QueryComment].expectText("kept by the file system");
     e.expectNothingLeft();
 }
 
@@ -123,21 +128,14 @@ TEST(ExamineFile, UntaggedFileAnswersTheNameAsTitleAndEmptyTexts) {
     spec.stateTotalSamples = false;
     spec.frames = 3 * spec.sampleRate;
     const std::string path = e.session.writeFixture("Plain Track.FLAC", spec);
-    Buffer length, artist, title, album, date, comment;
-    host::TagList queries;
-    queries.add(host::QueryLength, length.data())
-        .add(host::QueryArtist, artist.data())
-        .add(host::QueryTitle, title.data())
-        .add(host::QueryAlbum, album.data())
-        .add(host::QueryDate, date.data())
-        .add(host::QueryComment, comment.data());
-    EXPECT_EQ(e.examine(path, queries), 1u);
-    EXPECT_EQ(length.word(), 0u);  // no total samples stated
-    title.expectText("Plain Track");
-    artist.expectText("");
-    album.expectText("");
-    date.expectText("");
-    comment.expectText("");
+    AllQueries q;
+    EXPECT_EQ(e.examine(path, q.list), 1u);
+    EXPECT_EQ(q[host::QueryLength].word(), 0u);  // no total samples stated
+    q[host::QueryTitle].expectText("Plain Track");
+    q[host::QueryArtist].expectText("");
+    q[host::QueryAlbum].expectText("");
+    q[host::QueryDate].expectText("");
+    q[host::QueryComment].expectText("");
     e.expectNothingLeft();
 }
 
@@ -202,11 +200,9 @@ TEST_P(ExamineRefused, AnswersZeroAndTouchesNoBuffer) {
     Examined e;
     const std::string path = e.session.pathOf("refused.flac");
     if (!GetParam().bytes.empty()) fixtures::writeFile(path, GetParam().bytes);
-    std::array<Buffer, 8> buffers;
-    host::TagList queries;
-    for (uint32_t i = 0; i < buffers.size(); ++i) queries.add(host::QueryFileSize + i, buffers[i].data());
-    EXPECT_EQ(e.examine(path, queries), 0u);
-    for (const Buffer& b : buffers) EXPECT_TRUE(b.untouched());
+    AllQueries q;
+    EXPECT_EQ(e.examine(path, q.list), 0u);
+    EXPECT_TRUE(q.untouched());
     e.expectNothingLeft();
 }
 

@@ -10,6 +10,12 @@
 #include "stream/stream_handle.h"
 #include "tests/metadata/tag_session.h"
 
+namespace host {
+void PrintTo(const ReceivedMessage& m, std::ostream* os) {
+    *os << std::hex << "{" << m.command << ", " << m.identifier << ", " << m.value << ", " << m.length << "}";
+}
+}  // namespace host
+
 namespace {
 
 using tagtest::TagSession;
@@ -25,9 +31,6 @@ bool operator==(const host::ReceivedMessage& m, const Expected& e) {
     return m.command == e.command && m.identifier == e.identifier && m.value == e.value && m.length == e.length;
 }
 
-void PrintTo(const host::ReceivedMessage& m, std::ostream* os) {
-    *os << std::hex << "{" << m.command << ", " << m.identifier << ", " << m.value << ", " << m.length << "}";
-}
 void PrintTo(const Expected& e, std::ostream* os) {
     *os << std::hex << "{" << e.command << ", " << e.identifier << ", " << e.value << ", " << e.length << "}";
 }
@@ -89,27 +92,33 @@ TEST(Notifications, NeitherArtistNorAlbumSendsOneToSeven) {
     EXPECT_EQ(std::memcmp(n.handle->displayLine, zero.data(), kDisplayLineSize), 0);
 }
 
-TEST(Notifications, OnlyAlbumSendsAlbumAndItAsDisplayLine) {
-    Notified n({"ALBUM=Hits"});
+// With one of artist and album, that one is sent and becomes the display line.
+struct SingleCase {
+    const char* name;
+    const char* comment;
+    uint32_t identifier;
+    const char* displayLine;
+};
+
+class SingleTextNotifications : public testing::TestWithParam<SingleCase> {};
+
+TEST_P(SingleTextNotifications, SendItAndItAsDisplayLine) {
+    const SingleCase& c = GetParam();
+    Notified n({c.comment});
     ASSERT_NE(n.handle, nullptr);
     ASSERT_FALSE(n.messages.empty());
+    const char* field = c.identifier == host::NotifyAlbum ? n.handle->album : n.handle->artist;
     std::vector<Expected> want = n.always();
-    want.push_back(n.text(host::NotifyAlbum, n.handle->album));
+    want.push_back(n.text(c.identifier, field));
     want.push_back(n.text(host::NotifyText, n.handle->displayLine));
     expectSequence(n.messages, want);
-    EXPECT_STREQ(n.handle->displayLine, "Hits");
+    EXPECT_STREQ(n.handle->displayLine, c.displayLine);
 }
 
-TEST(Notifications, OnlyArtistSendsArtistAndItAsDisplayLine) {
-    Notified n({"ARTIST=Band"});
-    ASSERT_NE(n.handle, nullptr);
-    ASSERT_FALSE(n.messages.empty());
-    std::vector<Expected> want = n.always();
-    want.push_back(n.text(host::NotifyArtist, n.handle->artist));
-    want.push_back(n.text(host::NotifyText, n.handle->displayLine));
-    expectSequence(n.messages, want);
-    EXPECT_STREQ(n.handle->displayLine, "Band");
-}
+INSTANTIATE_TEST_SUITE_P(Texts, SingleTextNotifications,
+                         testing::Values(SingleCase{"only album", "ALBUM=Hits", host::NotifyAlbum, "Hits"},
+                                         SingleCase{"only artist", "ARTIST=Band", host::NotifyArtist, "Band"}),
+                         tagtest::caseName<SingleCase>);
 
 TEST(Notifications, LongestArtistAndAlbumGiveA257CharacterLine) {
     const std::string artist(127, 'a');

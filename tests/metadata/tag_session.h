@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "sim/system.h"
 #include "stream/stream_handle.h"
 #include "tests/fixtures/flac_writer.h"
+#include "tests/metadata/case_name.h"
 
 namespace tagtest {
 
@@ -70,15 +70,5 @@ private:
     host::PluginClient client_;
     std::filesystem::path directory_;
 };
-
-// A test name from a case's `name`.
-template <class Case>
-std::string caseName(const testing::TestParamInfo<Case>& info) {
-    std::string name;
-    for (const char* p = info.param.name; *p != '\0'; ++p) {
-        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-    }
-    return name;
-}
 
 }  // namespace tagtest

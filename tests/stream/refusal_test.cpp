@@ -1,0 +1,121 @@
+// Files OpenStream refuses: the answer is 0 and nothing the attempt took
+// (memory, the file, the decoder) is left behind.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "tests/fixtures/fixtures.h"
+#include "tests/stream/stream_session.h"
+
+namespace {
+
+fixtures::FlacSpec playable() {
+    fixtures::FlacSpec spec;
+    spec.frames = 5000;
+    spec.comments = {"TITLE=Song"};
+    spec.paddingBytes = 64;
+    return spec;
+}
+
+// Makes the VORBIS_COMMENT block state more comments than libFLAC accepts
+// (100000), so it gives up on the block and reports bad metadata.
+void overstateCommentCount(const std::string& path) {
+    auto bytes = fixtures::readFile(path);
+    for (const auto& block : fixtures::metadataBlocks(bytes)) {
+        if (block.type != static_cast<uint8_t>(fixtures::BlockType::VorbisComment)) continue;
+        uint8_t* body = bytes.data() + block.headerOffset + 4;
+        const uint32_t vendorLength = body[0] | (body[1] << 8) | (body[2] << 16) | (uint32_t{body[3]} << 24);
+        uint8_t* count = body + 4 + vendorLength;
+        const uint32_t tooMany = 200000;
+        for (int i = 0; i < 4; ++i) count[i] = static_cast<uint8_t>(tooMany >> (8 * i));
+    }
+    fixtures::writeFile(path, bytes);
+}
+
+struct RefusalCase {
+    const char* name;
+    // Writes the file to refuse at the path it is given.
+    std::function<void(const std::string&)> make;
+};
+
+void writeBytes(const std::string& path, std::vector<uint8_t> bytes) { fixtures::writeFile(path, bytes); }
+
+fixtures::FlacFile writePlayable(const std::string& path, uint32_t channels = 2) {
+    fixtures::FlacSpec spec = playable();
+    spec.channels = channels;
+    return fixtures::writeFlac(path, spec);
+}
+
+const RefusalCase kRefusals[] = {
+    {"missing_file", [](const std::string&) {}},
+    {"empty_file", [](const std::string& p) { writeBytes(p, {}); }},
+    {"three_bytes_of_the_marker", [](const std::string& p) { writeBytes(p, {'f', 'L', 'a'}); }},
+    {"marker_only", [](const std::string& p) { writeBytes(p, {'f', 'L', 'a', 'C'}); }},
+    {"marker_in_wrong_case", [](const std::string& p) {
+         writePlayable(p);
+         fixtures::flipBytes(p, 0, 1, 0x20);  // "FLaC"
+     }},
+    {"garbage_before_the_marker", [](const std::string& p) {
+         writePlayable(p);
+         fixtures::prependGarbage(p, 100);
+     }},
+    {"id3v2_tag_before_the_marker", [](const std::string& p) {
+         writePlayable(p);
+         fixtures::prependId3v2(p);
+     }},
+    {"three_channels", [](const std::string& p) { writePlayable(p, 3); }},
+    {"eight_channels", [](const std::string& p) { writePlayable(p, 8); }},
+    {"streaminfo_claims_three_channels", [](const std::string& p) {
+         writePlayable(p);
+         fixtures::StreamInfoLie lie;
+         lie.channels = 3;
+         fixtures::lieInStreamInfo(p, lie);
+     }},
+    {"no_streaminfo", [](const std::string& p) {
+         writePlayable(p);
+         fixtures::dropStreamInfo(p);
+     }},
+    {"bad_metadata_block", [](const std::string& p) {
+         writePlayable(p);
+         overstateCommentCount(p);
+     }},
+    {"truncated_inside_streaminfo", [](const std::string& p) {
+         writePlayable(p);
+         fixtures::truncateFile(p, 4 + 4 + 20);
+     }},
+};
+
+class Refusal : public testing::TestWithParam<RefusalCase> {
+protected:
+    stream_test::ScratchDirectory scratch;
+    stream_test::Session session;
+};
+
+TEST_P(Refusal, AnswersZeroAndReleasesEverything) {
+    const std::string path = scratch.file("refused.flac");
+    GetParam().make(path);
+    session.system().memory().setGarbage(0xA5);
+    EXPECT_EQ(session.openWithHook(path), 0u);
+    EXPECT_EQ(session.openWithoutHook(path), 0u);
+    EXPECT_EQ(session.hookMessages(), 0u);
+    session.expectNothingLeft();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Refusal, testing::ValuesIn(kRefusals),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The same files without their damage open, so each refusal above is for
+// the reason its name gives.
+TEST(RefusalControl, TheUndamagedFilesOpen) {
+    stream_test::ScratchDirectory scratch;
+    stream_test::Session session;
+    for (uint32_t channels : {1u, 2u}) {
+        const auto file = writePlayable(scratch.file("ok.flac"), channels);
+        const uint32_t handle = session.openWithoutHook(file.path);
+        ASSERT_NE(handle, 0u) << channels << " channels";
+        session.client().closeStream(handle);
+    }
+    session.expectNothingLeft();
+}
+
+}  // namespace
