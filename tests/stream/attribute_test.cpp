@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "tests/fixtures/fixtures.h"
-#include "tests/stream/stream_session.h"
+#include "tests/stream/stream_test_helpers.h"
 
 namespace {
 
@@ -14,17 +14,17 @@ protected:
     Attribute() {
         fixtures::FlacSpec spec;
         spec.frames = 3000;
-        file = fixtures::writeFlac(scratch.file("a.flac"), spec);
+        file = fixtures::writeFlac(scratch.path("a.flac"), spec);
     }
-    uint32_t get(uint32_t handle, uint32_t identifier) { return session.client().getAttribute(handle, identifier); }
+    uint32_t get(uint32_t handle, uint32_t identifier) { return plugin.client().getAttribute(handle, identifier); }
 
-    stream_test::ScratchDirectory scratch;
-    stream_test::Session session;
+    kt::TempDir scratch;
+    kt::PluginHost plugin;
     fixtures::FlacFile file;
 };
 
 TEST_F(Attribute, EveryIdentifier) {
-    const uint32_t handle = session.openWithHook(file.path);
+    const uint32_t handle = plugin.openStream(file.path);
     ASSERT_NE(handle, 0u);
     EXPECT_EQ(get(handle, host::AttrPosition), 0u) << "right after opening";
     EXPECT_STREQ(abi::pointerAt<const char>(get(handle, host::AttrFormatName)), "FLAC");
@@ -33,30 +33,30 @@ TEST_F(Attribute, EveryIdentifier) {
     for (uint32_t identifier : {0x80080104u, 0x80080105u, 0x80080106u, 0x80080107u, 0x800800FFu, 0u,
                                 0x7FFFFFFFu, 0xFFFFFFFFu, 0x80080001u, 0x80090001u})
         EXPECT_EQ(get(handle, identifier), 0u) << std::hex << identifier;
-    session.client().closeStream(handle);
+    plugin.client().closeStream(handle);
 }
 
 TEST_F(Attribute, FileSizeReadsAsOneBigEndianValueInsideTheHandle) {
-    const uint32_t handle = session.openWithoutHook(file.path);
+    const uint32_t handle = plugin.openStream(file.path, stream_test::withoutHook());
     ASSERT_NE(handle, 0u);
     const uint32_t address = get(handle, host::AttrFileSize);
     EXPECT_GE(address, handle);
     EXPECT_LE(address + 8, handle + sizeof(StreamHandle));
     EXPECT_EQ(abi::loadBig64(abi::pointerAt<const void>(address)), file.size);
-    session.client().closeStream(handle);
+    plugin.client().closeStream(handle);
 }
 
 TEST_F(Attribute, FormatNameIsOneCopyForEveryStream) {
-    const uint32_t first = session.openWithoutHook(file.path);
-    const uint32_t second = session.openWithHook(file.path);
+    const uint32_t first = plugin.openStream(file.path, stream_test::withoutHook());
+    const uint32_t second = plugin.openStream(file.path);
     ASSERT_NE(first, 0u);
     ASSERT_NE(second, 0u);
     const uint32_t name = get(first, host::AttrFormatName);
     EXPECT_EQ(get(second, host::AttrFormatName), name);
     EXPECT_EQ(std::memcmp(abi::pointerAt<const char>(name), "FLAC", 5), 0);
-    session.client().closeStream(first);
-    session.client().closeStream(second);
-    session.expectNothingLeft();
+    plugin.client().closeStream(first);
+    plugin.client().closeStream(second);
+    EXPECT_TRUE(plugin.nothingLeft());
 }
 
 // Only the position and the file size look at the handle.
@@ -69,8 +69,8 @@ TEST_F(Attribute, AnswersThatNeedNoHandle) {
 }
 
 TEST_F(Attribute, CloseStreamIgnoresANullHandle) {
-    session.client().closeStream(0);
-    session.expectNothingLeft();
+    plugin.client().closeStream(0);
+    EXPECT_TRUE(plugin.nothingLeft());
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "tests/fixtures/fixtures.h"
-#include "tests/stream/stream_session.h"
+#include "tests/stream/stream_test_helpers.h"
 
 namespace {
 
@@ -87,18 +87,18 @@ const RefusalCase kRefusals[] = {
 
 class Refusal : public testing::TestWithParam<RefusalCase> {
 protected:
-    stream_test::ScratchDirectory scratch;
-    stream_test::Session session;
+    kt::TempDir scratch;
+    kt::PluginHost plugin;
 };
 
 TEST_P(Refusal, AnswersZeroAndReleasesEverything) {
-    const std::string path = scratch.file("refused.flac");
+    const std::string path = scratch.path("refused.flac");
     GetParam().make(path);
-    session.system().memory().setGarbage(0xA5);
-    EXPECT_EQ(session.openWithHook(path), 0u);
-    EXPECT_EQ(session.openWithoutHook(path), 0u);
-    EXPECT_EQ(session.hookMessages(), 0u);
-    session.expectNothingLeft();
+    plugin.system().memory().setGarbage(0xA5);
+    EXPECT_EQ(plugin.openStream(path), 0u);
+    EXPECT_EQ(plugin.openStream(path, stream_test::withoutHook()), 0u);
+    EXPECT_EQ(plugin.messages().size(), 0u);
+    EXPECT_TRUE(plugin.nothingLeft());
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Refusal, testing::ValuesIn(kRefusals),
@@ -107,15 +107,15 @@ INSTANTIATE_TEST_SUITE_P(Files, Refusal, testing::ValuesIn(kRefusals),
 // The same files without their damage open, so each refusal above is for
 // the reason its name gives.
 TEST(RefusalControl, TheUndamagedFilesOpen) {
-    stream_test::ScratchDirectory scratch;
-    stream_test::Session session;
+    kt::TempDir scratch;
+    kt::PluginHost plugin;
     for (uint32_t channels : {1u, 2u}) {
-        const auto file = writePlayable(scratch.file("ok.flac"), channels);
-        const uint32_t handle = session.openWithoutHook(file.path);
+        const auto file = writePlayable(scratch.path("ok.flac"), channels);
+        const uint32_t handle = plugin.openStream(file.path, stream_test::withoutHook());
         ASSERT_NE(handle, 0u) << channels << " channels";
-        session.client().closeStream(handle);
+        plugin.client().closeStream(handle);
     }
-    session.expectNothingLeft();
+    EXPECT_TRUE(plugin.nothingLeft());
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include "tests/fixtures/fixtures.h"
 #include "tests/stream/hand_built_stream.h"
-#include "tests/stream/stream_session.h"
+#include "tests/stream/stream_test_helpers.h"
 
 namespace {
 
@@ -45,13 +45,13 @@ class Seek : public testing::TestWithParam<SeekCase> {
 protected:
     fixtures::FlacFile write() {
         const SeekCase& c = GetParam();
-        const std::string path = scratch.file(std::string(c.name) + ".flac");
+        const std::string path = scratch.path(std::string(c.name) + ".flac");
         return c.byProgram ? fixtures::writeFlacWithProgram(path, c.spec) : fixtures::writeFlac(path, c.spec);
     }
-    const host::PluginClient& client() { return session.client(); }
+    const host::PluginClient& client() { return plugin.client(); }
 
-    stream_test::ScratchDirectory scratch;
-    stream_test::Session session;
+    kt::TempDir scratch;
+    kt::PluginHost plugin;
 };
 
 // Seeks in turn, each after the stream has played to its end, so every
@@ -59,43 +59,43 @@ protected:
 TEST_P(Seek, PlaysOnFromTheTargetSample) {
     const auto file = write();
     const auto reference = fixtures::referencePcm(file.path);
-    const uint32_t handle = session.openWithHook(file.path);
+    const uint32_t handle = plugin.openStream(file.path);
     ASSERT_NE(handle, 0u);
-    stream_test::Playback start;
-    session.decodeInto(handle, start);
-    session.decodeInto(handle, start);
+    kt::Playback start;
+    stream_test::decodeOnce(plugin, handle, start);
+    stream_test::decodeOnce(plugin, handle, start);
 
     for (int32_t s : {3, 0, 5, 1, 2}) {
         SCOPED_TRACE(s);
         ASSERT_EQ(client().seekStream(handle, s), s);
         EXPECT_EQ(client().getAttribute(handle, host::AttrPosition), static_cast<uint32_t>(s));
-        const auto played = session.playToEnd(handle);
+        const auto played = plugin.playToEnd(handle);
         EXPECT_TRUE(played.pcm == pcmFrom(reference, uint64_t(s) * kRate)) << "PCM after the seek differs";
         EXPECT_EQ(played.results.back(), -1);
     }
     client().closeStream(handle);
-    session.expectNothingLeft();
+    EXPECT_TRUE(plugin.nothingLeft());
 }
 
 TEST_P(Seek, RefusedTargetsLeavePlaybackAsItWas) {
     const auto file = write();
     const auto reference = fixtures::referencePcm(file.path);
-    const uint32_t handle = session.openWithHook(file.path);
+    const uint32_t handle = plugin.openStream(file.path);
     ASSERT_NE(handle, 0u);
-    stream_test::Playback played;
-    session.decodeInto(handle, played);
-    session.decodeInto(handle, played);
+    kt::Playback played;
+    stream_test::decodeOnce(plugin, handle, played);
+    stream_test::decodeOnce(plugin, handle, played);
     const uint32_t position = client().getAttribute(handle, host::AttrPosition);
 
     for (int32_t s : {int32_t(kSeconds), int32_t(kSeconds) + 1, 1000, INT32_MAX, -1, -2, INT32_MIN}) {
         EXPECT_EQ(client().seekStream(handle, s), -1) << s;
         EXPECT_EQ(client().getAttribute(handle, host::AttrPosition), position) << s;
     }
-    const auto rest = session.playToEnd(handle);
+    const auto rest = plugin.playToEnd(handle);
     played.pcm.insert(played.pcm.end(), rest.pcm.begin(), rest.pcm.end());
     EXPECT_TRUE(played.pcm == reference) << "playback did not continue bit for bit";
     client().closeStream(handle);
-    session.expectNothingLeft();
+    EXPECT_TRUE(plugin.nothingLeft());
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Seek, testing::ValuesIn(kSeekCases),
@@ -103,24 +103,24 @@ INSTANTIATE_TEST_SUITE_P(Files, Seek, testing::ValuesIn(kSeekCases),
 
 class SeekEdges : public testing::Test {
 protected:
-    const host::PluginClient& client() { return session.client(); }
-    stream_test::ScratchDirectory scratch;
-    stream_test::Session session;
+    const host::PluginClient& client() { return plugin.client(); }
+    kt::TempDir scratch;
+    kt::PluginHost plugin;
 };
 
 // Without a hook nothing is decoded at opening; a seek to 0 decodes the
 // first frame and the whole stream plays.
 TEST_F(SeekEdges, SeekToZeroStartsAStreamOpenedWithoutHook) {
-    const auto file = fixtures::writeFlac(scratch.file("s.flac"), seekable(1152, false));
-    const uint32_t handle = session.openWithoutHook(file.path);
+    const auto file = fixtures::writeFlac(scratch.path("s.flac"), seekable(1152, false));
+    const uint32_t handle = plugin.openStream(file.path, stream_test::withoutHook());
     ASSERT_NE(handle, 0u);
-    stream_test::Playback before;
-    EXPECT_EQ(session.decodeInto(handle, before), -1) << "no frame has been decoded yet";
+    kt::Playback before;
+    EXPECT_EQ(stream_test::decodeOnce(plugin, handle, before), -1) << "no frame has been decoded yet";
     EXPECT_EQ(client().getAttribute(handle, host::AttrPosition), 0u);
     ASSERT_EQ(client().seekStream(handle, 0), 0);
-    EXPECT_TRUE(session.playToEnd(handle).pcm == fixtures::referencePcm(file.path));
+    EXPECT_TRUE(plugin.playToEnd(handle).pcm == fixtures::referencePcm(file.path));
     client().closeStream(handle);
-    session.expectNothingLeft();
+    EXPECT_TRUE(plugin.nothingLeft());
 }
 
 // A stream that does not state its length: negative targets are refused
@@ -128,19 +128,19 @@ TEST_F(SeekEdges, SeekToZeroStartsAStreamOpenedWithoutHook) {
 TEST_F(SeekEdges, NegativeTargetsOnAStreamOfUnstatedLength) {
     fixtures::FlacSpec spec = seekable(1152, false);
     spec.stateTotalSamples = false;
-    const auto file = fixtures::writeFlac(scratch.file("unstated.flac"), spec);
+    const auto file = fixtures::writeFlac(scratch.path("unstated.flac"), spec);
     const auto reference = fixtures::referencePcm(file.path);
-    const uint32_t handle = session.openWithHook(file.path);
+    const uint32_t handle = plugin.openStream(file.path);
     ASSERT_NE(handle, 0u);
-    stream_test::Playback played;
-    session.decodeInto(handle, played);
+    kt::Playback played;
+    stream_test::decodeOnce(plugin, handle, played);
     EXPECT_EQ(client().seekStream(handle, -1), -1);
     EXPECT_EQ(client().seekStream(handle, INT32_MIN), -1);
-    const auto rest = session.playToEnd(handle);
+    const auto rest = plugin.playToEnd(handle);
     played.pcm.insert(played.pcm.end(), rest.pcm.begin(), rest.pcm.end());
     EXPECT_TRUE(played.pcm == reference);
     ASSERT_EQ(client().seekStream(handle, 4), 4);
-    EXPECT_TRUE(session.playToEnd(handle).pcm == pcmFrom(reference, 4 * kRate));
+    EXPECT_TRUE(plugin.playToEnd(handle).pcm == pcmFrom(reference, 4 * kRate));
     client().closeStream(handle);
 }
 
@@ -171,20 +171,20 @@ TEST_F(SeekEdges, ATargetBeyondTwoToTheThirtyTwoSamples) {
     info.channels = 2;
     info.bitsPerSample = 16;
     info.totalSamples = (firstFrame + kFrames) * kBlock;
-    const std::string path = scratch.file("sparse.flac");
+    const std::string path = scratch.path("sparse.flac");
     stream_test::writeHandBuiltFlac(path, info, frames, samples);
 
-    const uint32_t handle = session.openWithHook(path);
+    const uint32_t handle = plugin.openStream(path);
     ASSERT_NE(handle, 0u);
     ASSERT_EQ(client().seekStream(handle, kTarget), kTarget);
     EXPECT_EQ(client().getAttribute(handle, host::AttrPosition), static_cast<uint32_t>(kTarget));
-    const auto played = session.playToEnd(handle);
+    const auto played = plugin.playToEnd(handle);
     const uint64_t from = targetSample - firstFrame * kBlock;
     ASSERT_EQ(played.pcm.size(), (kFrames * kBlock - from) * 4);
     EXPECT_EQ(static_cast<int16_t>((played.pcm[0] << 8) | played.pcm[1]), static_cast<int16_t>(from * 7));
     EXPECT_EQ(static_cast<int16_t>((played.pcm[2] << 8) | played.pcm[3]), static_cast<int16_t>(~from));
     client().closeStream(handle);
-    session.expectNothingLeft();
+    EXPECT_TRUE(plugin.nothingLeft());
 }
 
 // A failure in the middle of libFLAC's search: the seek answers -1, the
@@ -192,23 +192,23 @@ TEST_F(SeekEdges, ATargetBeyondTwoToTheThirtyTwoSamples) {
 class FailedSeek : public SeekEdges, public testing::WithParamInterface<sim::DosOp> {};
 
 TEST_P(FailedSeek, DeliversWhatTheFrameBufferHoldsThenEnds) {
-    const auto file = fixtures::writeFlac(scratch.file("f.flac"), seekable(4608, true));
+    const auto file = fixtures::writeFlac(scratch.path("f.flac"), seekable(4608, true));
     const auto reference = fixtures::referencePcm(file.path);
-    const uint32_t handle = session.openWithHook(file.path);
+    const uint32_t handle = plugin.openStream(file.path);
     ASSERT_NE(handle, 0u);
-    stream_test::Playback played;
-    ASSERT_EQ(session.decodeInto(handle, played), 4096);  // 512 frames of the first block remain
+    kt::Playback played;
+    ASSERT_EQ(stream_test::decodeOnce(plugin, handle, played), 4096);  // 512 frames of the first block remain
 
-    session.system().dos().failCall(GetParam(), 1);
+    plugin.system().dos().failCall(GetParam(), 1);
     EXPECT_EQ(client().seekStream(handle, 3), -1);
-    session.system().dos().clearFailures();
-    EXPECT_EQ(session.decodeInto(handle, played), 512);
-    EXPECT_EQ(session.decodeInto(handle, played), -1);
-    EXPECT_EQ(session.decodeInto(handle, played), -1);
+    plugin.system().dos().clearFailures();
+    EXPECT_EQ(stream_test::decodeOnce(plugin, handle, played), 512);
+    EXPECT_EQ(stream_test::decodeOnce(plugin, handle, played), -1);
+    EXPECT_EQ(stream_test::decodeOnce(plugin, handle, played), -1);
     EXPECT_EQ(played.pcm, std::vector<uint8_t>(reference.begin(), reference.begin() + 4608 * 4));
     EXPECT_EQ(client().seekStream(handle, 1), -1) << "the decoder stays in its error state";
     client().closeStream(handle);
-    session.expectNothingLeft();
+    EXPECT_TRUE(plugin.nothingLeft());
 }
 
 INSTANTIATE_TEST_SUITE_P(Injected, FailedSeek, testing::Values(sim::DosOp::Seek64, sim::DosOp::Read),
