@@ -23,65 +23,61 @@ bool endsWith(const std::string& text, const char* ending) {
     return text.size() > length && strcasecmp(text.c_str() + text.size() - length, ending) == 0;
 }
 
-void putLittle16(std::vector<unsigned char>& out, uint16_t v) {
-    out.push_back(static_cast<unsigned char>(v));
-    out.push_back(static_cast<unsigned char>(v >> 8));
-}
-void putLittle32(std::vector<unsigned char>& out, uint32_t v) {
-    putLittle16(out, static_cast<uint16_t>(v));
-    putLittle16(out, static_cast<uint16_t>(v >> 16));
-}
-void putBig16(std::vector<unsigned char>& out, uint16_t v) {
-    out.push_back(static_cast<unsigned char>(v >> 8));
-    out.push_back(static_cast<unsigned char>(v));
-}
-void putBig32(std::vector<unsigned char>& out, uint32_t v) {
-    putBig16(out, static_cast<uint16_t>(v >> 16));
-    putBig16(out, static_cast<uint16_t>(v));
-}
-void putText(std::vector<unsigned char>& out, const char* id) { out.insert(out.end(), id, id + 4); }
+// A file header under construction; both headers are well under 64 bytes.
+struct Header {
+    unsigned char bytes[64];
+    size_t size = 0;
+    void put(uint8_t v) { bytes[size++] = v; }
+    void little16(uint16_t v) { put(static_cast<uint8_t>(v)); put(static_cast<uint8_t>(v >> 8)); }
+    void little32(uint32_t v) { little16(static_cast<uint16_t>(v)); little16(static_cast<uint16_t>(v >> 16)); }
+    void big16(uint16_t v) { put(static_cast<uint8_t>(v >> 8)); put(static_cast<uint8_t>(v)); }
+    void big32(uint32_t v) { big16(static_cast<uint16_t>(v >> 16)); big16(static_cast<uint16_t>(v)); }
+    void id(const char* fourCharacters) {
+        for (int i = 0; i < 4; ++i) put(static_cast<uint8_t>(fourCharacters[i]));
+    }
+};
 
 uint32_t dataBytes(uint64_t frames) {
     return static_cast<uint32_t>(std::min<uint64_t>(frames * host::BytesPerFrame, kMaxChunkBytes));
 }
 
-std::vector<unsigned char> wavHeader(uint32_t rate, uint64_t frames) {
+Header wavHeader(uint32_t rate, uint64_t frames) {
     const uint32_t data = dataBytes(frames);
-    std::vector<unsigned char> h;
-    putText(h, "RIFF");
-    putLittle32(h, 36 + data);
-    putText(h, "WAVE");
-    putText(h, "fmt ");
-    putLittle32(h, 16);
-    putLittle16(h, 1);  // integer PCM
-    putLittle16(h, kChannels);
-    putLittle32(h, rate);
-    putLittle32(h, rate * host::BytesPerFrame);
-    putLittle16(h, host::BytesPerFrame);
-    putLittle16(h, kBitsPerSample);
-    putText(h, "data");
-    putLittle32(h, data);
+    Header h;
+    h.id("RIFF");
+    h.little32(36 + data);
+    h.id("WAVE");
+    h.id("fmt ");
+    h.little32(16);
+    h.little16(1);  // integer PCM
+    h.little16(kChannels);
+    h.little32(rate);
+    h.little32(rate * host::BytesPerFrame);
+    h.little16(host::BytesPerFrame);
+    h.little16(kBitsPerSample);
+    h.id("data");
+    h.little32(data);
     return h;
 }
 
-std::vector<unsigned char> aiffHeader(uint32_t rate, uint64_t frames) {
+Header aiffHeader(uint32_t rate, uint64_t frames) {
     const uint32_t data = dataBytes(frames);
-    std::vector<unsigned char> h;
-    putText(h, "FORM");
-    putBig32(h, 46 + data);
-    putText(h, "AIFF");
-    putText(h, "COMM");
-    putBig32(h, 18);
-    putBig16(h, kChannels);
-    putBig32(h, data / host::BytesPerFrame);
-    putBig16(h, kBitsPerSample);
+    Header h;
+    h.id("FORM");
+    h.big32(46 + data);
+    h.id("AIFF");
+    h.id("COMM");
+    h.big32(18);
+    h.big16(kChannels);
+    h.big32(data / host::BytesPerFrame);
+    h.big16(kBitsPerSample);
     unsigned char extended[10];
     encodeExtended80(rate, extended);
-    h.insert(h.end(), extended, extended + 10);
-    putText(h, "SSND");
-    putBig32(h, 8 + data);
-    putBig32(h, 0);  // offset
-    putBig32(h, 0);  // block size
+    for (unsigned char byte : extended) h.put(byte);
+    h.id("SSND");
+    h.big32(8 + data);
+    h.big32(0);  // offset
+    h.big32(0);  // block size
     return h;
 }
 
@@ -89,7 +85,7 @@ std::vector<unsigned char> aiffHeader(uint32_t rate, uint64_t frames) {
 // passed as delivered, behind an optional header.
 class FileSink : public AudioSink {
 public:
-    using HeaderFor = std::vector<unsigned char> (*)(uint32_t rate, uint64_t frames);
+    using HeaderFor = Header (*)(uint32_t rate, uint64_t frames);
 
     FileSink(std::FILE* file, bool owned, std::string name, HeaderFor header, bool littleEndian, uint32_t rate)
         : file_(file), owned_(owned), name_(std::move(name)), header_(header), littleEndian_(littleEndian),
@@ -132,8 +128,8 @@ public:
     }
 
 private:
-    bool put(const std::vector<unsigned char>& bytes) {
-        if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) return fail();
+    bool put(const Header& header) {
+        if (std::fwrite(header.bytes, 1, header.size, file_) != header.size) return fail();
         return true;
     }
     bool fail() {

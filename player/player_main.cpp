@@ -27,9 +27,10 @@ void printProgramHelp() {
                 player::kProgramName);
 }
 
-int usageError(const std::string& message) {
-    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", player::kProgramName, message.c_str(),
-                 player::kProgramName);
+// "kestrel-player[ COMMAND]: message" and where to find help.
+int usageError(const std::string& command, const std::string& message) {
+    const std::string who = command.empty() ? player::kProgramName : std::string(player::kProgramName) + " " + command;
+    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", who.c_str(), message.c_str(), who.c_str());
     return player::kExitUsage;
 }
 
@@ -47,10 +48,10 @@ int dispatch(int argc, char** argv) {
         try {
             return command->run(args);
         } catch (const player::UsageError& error) {
-            return usageError(std::string(command->name) + ": " + error.what());
+            return usageError(command->name, error.what());
         }
     }
-    return usageError("unknown command '" + player::displayPath(name) + "'");
+    return usageError("", "unknown command '" + player::displayPath(name) + "'");
 }
 
 }  // namespace

@@ -12,14 +12,18 @@ constexpr int kMaxEmptyAnswers = 1 << 16;
 
 std::unique_ptr<PlayerStream> PlayerStream::open(const host::PluginClient& client, const std::string& path,
                                                  host::NotificationHook* hook) {
+    std::unique_ptr<PlayerStream> stream(new PlayerStream(client));
+    if (hook == nullptr) hook = &stream->silentHook_;
     host::TagList tags;
-    if (hook != nullptr) tags.add(host::TagHook, hook->hook());
-    const uint32_t handle = client.openStream(path.c_str(), tags.items());
-    if (handle == 0) return nullptr;
-    return std::unique_ptr<PlayerStream>(new PlayerStream(client, handle));
+    tags.add(host::TagHook, hook->hook());
+    stream->handle_ = client.openStream(path.c_str(), tags.items());
+    if (stream->handle_ == 0) return nullptr;
+    return stream;
 }
 
-PlayerStream::~PlayerStream() { client_.closeStream(handle_); }
+PlayerStream::~PlayerStream() {
+    if (handle_ != 0) client_.closeStream(handle_);
+}
 
 PlayerStream::Result PlayerStream::decodeAll(const Sink& sink) const {
     // Room beyond the largest answer, so a plug-in that overran would hit

@@ -14,8 +14,10 @@ namespace player {
 
 class PlayerStream {
 public:
-    // OpenStream with the hook (may be null) in the open tag list; null
-    // when the plug-in refuses the file.
+    // OpenStream with a notification hook in the open tag list (a silent
+    // one when `hook` is null): the plug-in decodes the first frame only
+    // for a host that passed a hook, and without that frame DecodeStream
+    // has nothing to give until a seek. Null when the plug-in refuses.
     static std::unique_ptr<PlayerStream> open(const host::PluginClient& client, const std::string& path,
                                               host::NotificationHook* hook);
     ~PlayerStream();
@@ -47,9 +49,10 @@ public:
     Result decodeAll(const Sink& sink) const;
 
 private:
-    PlayerStream(const host::PluginClient& client, uint32_t handle) : client_(client), handle_(handle) {}
+    explicit PlayerStream(const host::PluginClient& client) : client_(client) {}
     const host::PluginClient& client_;
-    uint32_t handle_;
+    uint32_t handle_ = 0;
+    host::NotificationHook silentHook_{nullptr};
 };
 
 }  // namespace player

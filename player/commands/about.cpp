@@ -29,7 +29,7 @@ int runAbout(const Arguments& args) {
     while (scan.next()) {
         if (scan.isOption("--ansi")) style.terminalEscapes = true;
         else if (scan.atOption()) scan.unknownOption();
-        else throw UsageError("about takes no files");
+        else throw UsageError("takes no files");
     }
     std::string why;
     auto session = PluginSession::open(why);

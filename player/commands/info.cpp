@@ -95,7 +95,7 @@ int runInfo(const Arguments& args) {
         else if (scan.atOption()) scan.unknownOption();
         else paths.push_back(scan.current());
     }
-    if (paths.empty()) throw UsageError("info needs at least one file");
+    if (paths.empty()) throw UsageError("needs at least one file");
 
     std::string why;
     auto session = PluginSession::open(why);

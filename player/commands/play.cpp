@@ -68,13 +68,13 @@ PlayOptions parsePlay(const Arguments& args) {
         } else if (scan.atOption()) {
             scan.unknownOption();
         } else if (havePath) {
-            throw UsageError("play takes one file");
+            throw UsageError("takes one file");
         } else {
             options.path = scan.current();
             havePath = true;
         }
     }
-    if (!havePath) throw UsageError("play needs a file");
+    if (!havePath) throw UsageError("needs a file");
     return options;
 }
 
@@ -157,10 +157,11 @@ int play(const PlayOptions& options) {
         reportFileError(options.path, "the plug-in answered an impossible frame count; playback stopped");
         return kExitFailure;
     }
-    if (stream->decodingError() && result.frames < expected) {
-        reportFileError(options.path, "the stream is damaged: decoding stopped after " +
-                                          std::to_string(result.frames) + " of " + std::to_string(expected) +
-                                          " frames");
+    if (result.frames < expected) {
+        const std::string counts = std::to_string(result.frames) + " of " + std::to_string(expected) + " frames";
+        reportFileError(options.path, stream->decodingError()
+                                          ? "the stream is damaged: decoding stopped after " + counts
+                                          : "the stream ends early: it gave " + counts);
         return kExitFailure;
     }
     return kExitSuccess;

@@ -117,7 +117,7 @@ int runVerify(const Arguments& args) {
         if (scan.atOption()) scan.unknownOption();
         paths.push_back(scan.current());
     }
-    if (paths.empty()) throw UsageError("verify needs at least one file");
+    if (paths.empty()) throw UsageError("needs at least one file");
     std::string why;
     auto session = PluginSession::open(why);
     if (!session) {
