@@ -93,21 +93,11 @@ void printSummary(std::FILE* out, const PlayOptions& options, uint64_t frames, u
     }
 }
 
-int play(const PlayOptions& options) {
-    if (auto why = unreadableReason(options.path)) {
-        reportFileError(options.path, *why);
-        return kExitFailure;
-    }
-    std::string why;
-    auto session = PluginSession::open(why);
-    if (!session) {
-        reportError(why);
-        return kExitFailure;
-    }
+int play(PluginSession& session, const PlayOptions& options) {
     const bool toStandardOutput = options.kind == OutputKind::StandardOutput;
     std::FILE* report = toStandardOutput ? stderr : stdout;
     HookReport hookReport(report);
-    auto stream = PlayerStream::open(session->client(), options.path, &hookReport.hook());
+    auto stream = PlayerStream::open(session.client(), options.path, &hookReport.hook());
     if (!stream) {
         reportFileError(options.path, refusalReason(options.path));
         return kExitFailure;
@@ -128,6 +118,7 @@ int play(const PlayOptions& options) {
     }
 
     std::unique_ptr<AudioSink> sink;
+    std::string why;
     if (options.destination) {
         sink = openAudioSink(*options.kind, *options.destination, rate, expected, why);
         if (!sink) {
@@ -167,9 +158,13 @@ int play(const PlayOptions& options) {
     return kExitSuccess;
 }
 
+int playFile(const PlayOptions& options) {
+    return forEachFile({options.path}, [&](PluginSession& session, const std::string&) { return play(session, options); });
+}
+
 }  // namespace
 
-int runPlay(const Arguments& args) { return play(parsePlay(args)); }
+int runPlay(const Arguments& args) { return playFile(parsePlay(args)); }
 
 int runDemo() {
     PlayOptions options;
@@ -179,7 +174,7 @@ int runDemo() {
         return kExitFailure;
     }
     std::printf("playing the built-in demo, %s\n", displayPath(options.path).c_str());
-    return play(options);
+    return playFile(options);
 }
 
 }  // namespace player
