@@ -1,27 +1,15 @@
 #include "bench/cases.h"
 
-#include <cstdio>
-#include <cstring>
 #include <functional>
 
 #include "bench/bare_client.h"
 #include "bench/measured_region.h"
 #include "bench/plugin_path.h"
+#include "bench/process_memory.h"
 
 namespace bench {
 
 namespace {
-
-double peakResidentKib() {
-    FILE* status = std::fopen("/proc/self/status", "r");
-    if (!status) return 0;
-    char line[256];
-    double kib = 0;
-    while (std::fgets(line, sizeof line, status))
-        if (std::strncmp(line, "VmHWM:", 6) == 0) kib = std::atof(line + 6);
-    std::fclose(status);
-    return kib;
-}
 
 Figures barePlay(const CaseRequest& r) {
     BareClient bare;
@@ -59,12 +47,13 @@ Figures pluginPlay(const CaseRequest& r) {
 Figures pluginAlloc(const CaseRequest& r) {
     PluginPath plugin;
     if (!plugin.ready()) return {{"ok", 0}, {"no_library", 1}};
-    const PlaybackAllocations a = plugin.playCountingAllocations(r.file.c_str(), r.totalSamples, r.blockSize);
+    const PlaybackAccount a = plugin.playAccounted(r.file.c_str(), r.totalSamples, r.blockSize);
     return {{"ok", plugin.framesDelivered() > 0},
             {"samples", static_cast<double>(plugin.framesDelivered())},
-            {"steady_allocations", static_cast<double>(a.steady)},
-            {"playback_allocations", static_cast<double>(a.playback)},
-            {"live_after_close", a.liveAfterClose}};
+            {"steady_allocations", static_cast<double>(a.steadyAllocations)},
+            {"playback_allocations", static_cast<double>(a.playbackAllocations)},
+            {"live_after_close", a.liveAfterClose},
+            {"rss_growth_kib", a.residentAtEndKib - a.residentEarlyKib}};
 }
 
 // The examination and seek cases make one unmeasured call first, so that

@@ -1,7 +1,6 @@
 #include "bench/plugin_path.h"
 
-#include <cstring>
-
+#include "bench/process_memory.h"
 #include "library/host_conventions.h"
 
 namespace bench {
@@ -44,10 +43,9 @@ void PluginPath::close() {
     handle_ = 0;
 }
 
-PlaybackAllocations PluginPath::playCountingAllocations(const char* path, uint64_t totalSamples,
-                                                        uint32_t blockSize) {
+PlaybackAccount PluginPath::playAccounted(const char* path, uint64_t totalSamples, uint32_t blockSize) {
     sim::Memory& memory = system_.memory();
-    PlaybackAllocations result;
+    PlaybackAccount result;
     const uint32_t liveBefore = memory.allTasks().liveAllocations;
     const uint64_t beforeOpen = memory.allocationCount();
     if (!open(path)) return result;
@@ -58,9 +56,11 @@ PlaybackAllocations PluginPath::playCountingAllocations(const char* path, uint64
         // The frame now held was decoded in this call; while it and every
         // earlier one are full blocks, nothing needs a new FrameBuffer.
         if (frames_ + blockSize <= totalSamples) steadyEnd = now;
+        if (result.residentEarlyKib == 0 && frames_ >= totalSamples / 60) result.residentEarlyKib = residentKib();
     }
-    result.playback = memory.allocationCount() - beforeOpen;
-    result.steady = steadyEnd > steadyStart ? steadyEnd - steadyStart : 0;
+    result.residentAtEndKib = residentKib();
+    result.playbackAllocations = memory.allocationCount() - beforeOpen;
+    result.steadyAllocations = steadyEnd > steadyStart ? steadyEnd - steadyStart : 0;
     close();
     const uint32_t liveAfter = memory.allTasks().liveAllocations;
     result.liveAfterClose = liveAfter > liveBefore ? liveAfter - liveBefore : 0;

@@ -10,11 +10,14 @@
 
 namespace bench {
 
-// Allocations the simulated system counted while one stream played.
-struct PlaybackAllocations {
-    uint64_t steady = 0;    // after the first call, while every frame has the full block size
-    uint64_t playback = 0;  // from OpenStream to the last DecodeStream
-    uint32_t liveAfterClose = 0;  // task-pooled blocks left behind by the stream
+// What one stream's playback cost in memory: the simulated system's
+// allocation accounts, and this process's resident memory.
+struct PlaybackAccount {
+    uint64_t steadyAllocations = 0;    // after the first call, while every frame has the full block size
+    uint64_t playbackAllocations = 0;  // from OpenStream to the last DecodeStream
+    uint32_t liveAfterClose = 0;       // task-pooled blocks left behind by the stream
+    double residentEarlyKib = 0;       // once the first 1/60 of the stream has been delivered
+    double residentAtEndKib = 0;       // after the last DecodeStream, before CloseStream
 };
 
 class PluginPath {
@@ -34,8 +37,8 @@ public:
     bool seekTo(int32_t seconds);  // SeekStream
     void close();                  // CloseStream
 
-    // The same, counting the simulated system's allocations along the way.
-    PlaybackAllocations playCountingAllocations(const char* path, uint64_t totalSamples, uint32_t blockSize);
+    // Open, play to the end and close, keeping the accounts above.
+    PlaybackAccount playAccounted(const char* path, uint64_t totalSamples, uint32_t blockSize);
     // ExamineFile with every query tag.
     bool examine(const char* path);
 

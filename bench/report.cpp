@@ -17,7 +17,7 @@ namespace bench {
 namespace {
 
 constexpr uint32_t kSeeksPerFile = 20;
-constexpr unsigned kMemoryRuns = 3;  // peak resident memory: median of this many processes
+constexpr unsigned kMemoryRuns = 5;  // peak resident memory: median of this many processes
 
 struct Job {
     CaseRequest request;
@@ -255,6 +255,8 @@ private:
                         number(get(alloc, "playback_allocations")).c_str());
             std::printf("| task-pooled blocks left after CloseStream | %s | |\n",
                         number(get(alloc, "live_after_close")).c_str());
+            std::printf("| resident memory growth from minute 1 to minute 60 of one playback | %s KiB | |\n",
+                        number(get(alloc, "rss_growth_kib")).c_str());
         } else {
             std::printf("| allocations during steady playback | n/a | |\n");
         }
