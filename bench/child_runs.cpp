@@ -12,14 +12,6 @@ namespace bench {
 
 namespace {
 
-std::string selfPath() {
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return "bench-driver";
-    path[n] = 0;
-    return path;
-}
-
 std::string quoted(const std::string& s) {
     std::string q = "'";
     for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -59,8 +51,16 @@ double parseCount(std::string text) {
 
 }  // namespace
 
+std::string programPath() {
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return "bench-driver";
+    path[n] = 0;
+    return path;
+}
+
 std::string caseCommand(const CaseRequest& r) {
-    std::string c = quoted(selfPath()) + " --case " + r.name + " --file " + quoted(r.file);
+    std::string c = quoted(programPath()) + " --case " + r.name + " --file " + quoted(r.file);
     if (!r.seconds.empty()) {
         c += " --seconds ";
         for (size_t i = 0; i < r.seconds.size(); ++i) c += (i ? "," : "") + std::to_string(r.seconds[i]);

@@ -10,6 +10,8 @@
 
 namespace bench {
 
+// This driver's own executable.
+std::string programPath();
 // The command line that runs `request` in this driver.
 std::string caseCommand(const CaseRequest& request);
 // Parses the arguments after the program name back into a request.

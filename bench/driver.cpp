@@ -7,7 +7,6 @@
 //   bench-driver --case NAME --file F [--seconds S,S,...] [--total-samples N --block-size B]
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -22,12 +21,8 @@
 namespace {
 
 std::string programDir() {
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return ".";
-    path[n] = 0;
-    std::string p = path;
-    return p.substr(0, p.rfind('/'));
+    const std::string path = bench::programPath();
+    return path.substr(0, path.rfind('/'));
 }
 
 int usage() {
