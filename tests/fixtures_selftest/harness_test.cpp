@@ -9,6 +9,7 @@
 
 #include "abi/offsets.h"
 #include "abi/registers.h"
+#include "tests/sim_services/dos_calls.h"
 #include "tests/support/failure_sweep.h"
 #include "tests/support/plugin_host.h"
 #include "tests/support/temp_dir.h"
@@ -26,27 +27,18 @@ void freeVecTaskPooled(kt::PluginHost& host, uint32_t memory) {
     abi::callSlot(host.system().execBase(), abi::exec::FreeVecTaskPooled, regs);
 }
 
-// dos Open, Read and Close as the image calls them.
+// dos.library opened for one run, called as the image calls it.
 class Dos {
 public:
-    explicit Dos(kt::PluginHost& host) : base_(host.system().openLibrary(abi::dos::Name, 0)), host_(host) {}
+    explicit Dos(kt::PluginHost& host)
+        : host_(host), base_(host.system().openLibrary(abi::dos::Name, 0)), calls_(base_) {}
     ~Dos() { host_.system().closeLibrary(base_); }
-    uint32_t open(const std::string& path) { return call(abi::dos::Open, abi::addressOf(path.c_str()), 1005); }
-    int32_t read(uint32_t file, void* buffer, uint32_t length) {
-        return static_cast<int32_t>(call(abi::dos::Read, file, abi::addressOf(buffer), length));
-    }
-    void close(uint32_t file) { call(abi::dos::Close, file); }
+    const services_test::DosCalls* operator->() const { return &calls_; }
 
 private:
-    uint32_t call(int32_t offset, uint32_t d1, uint32_t d2 = 0, uint32_t d3 = 0) {
-        abi::Registers regs{};
-        regs.d[1] = d1;
-        regs.d[2] = d2;
-        regs.d[3] = d3;
-        return abi::callSlot(base_, offset, regs);
-    }
-    abi::Library* base_;
     kt::PluginHost& host_;
+    abi::Library* base_;
+    services_test::DosCalls calls_;
 };
 
 TEST(TempDir, IsUniqueNamedAfterTheTestAndRemoved) {
@@ -91,11 +83,11 @@ TEST(PluginHost, NothingLeftSeesLeakedMemoryAndOpenFiles) {
     EXPECT_TRUE(host.nothingLeft());
 
     Dos dos(host);
-    const uint32_t file = dos.open(dir.path("f"));
+    const uint32_t file = dos->open(dir.path("f"));
     ASSERT_NE(file, 0u);
     left = host.nothingLeft();
     EXPECT_NE(std::string(left.message()).find("1 files open"), std::string::npos) << left.message();
-    dos.close(file);
+    dos->close(file);
     EXPECT_TRUE(host.nothingLeft());
 
     freeVecTaskPooled(host, block);  // a double free
@@ -111,13 +103,13 @@ TEST(FailureSweep, FailsEachDosCallInTurnUntilARunIsUntouched) {
         EXPECT_EQ(injection.kind, kt::FailureKind::DosCall);
         Dos dos(injection.host);
         std::string outcome;
-        const uint32_t file = dos.open(dir.path("f"));
+        const uint32_t file = dos->open(dir.path("f"));
         outcome += file ? "o" : "O";
         if (file) {
             char buffer[4];
-            outcome += dos.read(file, buffer, 4) == 4 ? "r" : "R";
-            outcome += dos.read(file, buffer, 4) == 4 ? "r" : "R";
-            dos.close(file);  // a failing Close still closes
+            outcome += dos->read(file, buffer, 4) == 4 ? "r" : "R";
+            outcome += dos->read(file, buffer, 4) == 4 ? "r" : "R";
+            dos->close(file);  // a failing Close still closes
             outcome += injection.hit() ? "!" : ".";
         }
         outcomes.push_back(outcome);
@@ -190,6 +182,20 @@ TEST(FailureSweep, RunsEveryKindOnAFreshSystem) {
     EXPECT_EQ(result.runs.size(), 3u);
     for (const auto& [kind, runs] : result.runs) EXPECT_EQ(runs, 1u) << kt::nameOf(kind);
     EXPECT_EQ(systems.size(), 3u);
+}
+
+TEST(FailureSweep, CanArmBeforeThePluginIsOpened) {
+    uint64_t opened = 0;
+    const auto result = kt::sweep({.armBeforeOpeningPlugin = true}, [&](kt::Injection& injection) {
+        EXPECT_FALSE(injection.host.pluginOpen());
+        if (injection.host.openPlugin()) {
+            ++opened;
+            injection.host.closePlugin();
+        }
+    });
+    EXPECT_GT(result.runs.at(kt::FailureKind::Allocation), 1u) << "loading the image allocates";
+    EXPECT_EQ(result.runs.size(), 2u);
+    EXPECT_GT(opened, 0u);
 }
 
 }  // namespace

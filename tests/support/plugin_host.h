@@ -26,7 +26,7 @@ struct Playback {
 
 struct OpenOptions {
     bool withHook = true;                // pass the collecting hook (tag 0x80080001)
-    std::optional<uint32_t> hostValue;   // tag 0x80080003
+    std::optional<uint32_t> hostValue = {};  // tag 0x80080003
 };
 
 class PluginHost {
