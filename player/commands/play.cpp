@@ -1,4 +1,5 @@
 // play FILE [-o OUT] [--from SECONDS]
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -52,6 +53,12 @@ int32_t parseSeconds(const std::string& text) {
     return seconds;
 }
 
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat first {}, second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
 PlayOptions parsePlay(const Arguments& args) {
     PlayOptions options;
     bool havePath = false;
@@ -75,6 +82,8 @@ PlayOptions parsePlay(const Arguments& args) {
         }
     }
     if (!havePath) throw UsageError("needs a file");
+    if (options.destination && sameFile(options.path, *options.destination))
+        throw UsageError("the output would overwrite the file being played");
     return options;
 }
 
