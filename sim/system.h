@@ -176,6 +176,10 @@ public:
     Muimaster& muimaster();
     DebugLog& debug();
     LibraryStats stats(const char* name) const;
+    // Semaphore misuse seen: a semaphore obtained or released that
+    // InitSemaphore never prepared, or released by a task that does not
+    // hold it. Empty when all was well.
+    std::vector<std::string> semaphoreErrors() const;
 
     // Forbid state of the calling task (for tests of exec itself).
     void forbid();
