@@ -1,0 +1,74 @@
+// ExamineFile: opens a file as a stream, answers the host's queries from the
+// handle in list order, and releases everything before it returns.
+#include <cstring>
+
+#include "abi/registers.h"
+#include "library/constants.h"
+#include "library/host_conventions.h"
+#include "library/plugin_base.h"
+#include "library/vectors.h"
+#include "metadata/text_copy.h"
+#include "platform/library_calls.h"
+#include "stream/stream_open.h"
+
+namespace {
+
+constexpr size_t kCommentSize = 80;
+
+void answerQuery(const StreamHandle& handle, const char* comment, uint32_t tag, void* buffer) {
+    switch (tag) {
+    case host::QueryFileSize:
+        abi::storeBig32(buffer, static_cast<uint32_t>(handle.fileSize.get()));
+        break;
+    case host::QueryLength:
+        abi::storeBig32(buffer, handle.totalSeconds);
+        break;
+    case host::QueryFormat:
+        std::memcpy(buffer, kFormatName, std::strlen(kFormatName) + 1);
+        break;
+    case host::QueryArtist:
+        boundedCopy(static_cast<char*>(buffer), handle.artist, kTextFieldSize);
+        break;
+    case host::QueryTitle:
+        boundedCopy(static_cast<char*>(buffer), handle.title, kTextFieldSize);
+        break;
+    case host::QueryAlbum:
+        boundedCopy(static_cast<char*>(buffer), handle.album, kTextFieldSize);
+        break;
+    case host::QueryDate:
+        boundedCopy(static_cast<char*>(buffer), handle.date, kTextFieldSize);
+        break;
+    case host::QueryComment:
+        boundedCopy(static_cast<char*>(buffer), comment, kCommentSize);
+        break;
+    default:
+        break;  // not a query of ours
+    }
+}
+
+void answerQueries(PluginBase& base, const StreamHandle& handle, const char* comment,
+                   const abi::TagItem* queries) {
+    abi::BePtr<abi::TagItem> cursor(const_cast<abi::TagItem*>(queries));
+    while (abi::TagItem* item = platform::nextTagItem(base.utilityBase, &cursor)) {
+        void* buffer = abi::pointerAt<void>(item->ti_Data);
+        if (buffer == nullptr) continue;  // nowhere to answer
+        answerQuery(handle, comment, item->ti_Tag, buffer);
+    }
+}
+
+}  // namespace
+
+uint32_t ExamineFile(abi::Registers& regs) {
+    auto* base = abi::pointerAt<PluginBase>(regs.a[6]);
+    const char* path = abi::pointerAt<const char>(regs.a[0]);
+    const auto* queries = abi::pointerAt<const abi::TagItem>(regs.d[0]);
+
+    // The query list stands in for the open tags, so a hook in it is notified.
+    char comment[kCommentSize] = {};
+    StreamHandle* handle = openStreamHandle(base, path, queries, comment);
+    if (handle == nullptr) return 0;
+    comment[kCommentSize - 1] = '\0';
+    answerQueries(*base, *handle, comment, queries);
+    releaseStreamHandle(handle);
+    return 1;
+}

@@ -1,0 +1,44 @@
+// DecodeStream: A0 = the handle, D0 = the host's buffer of 4096 elements.
+// Hands out the FrameBuffer's frames and, once it is drained, has libFLAC
+// decode the next frame into it for the following call.
+#include <algorithm>
+#include <cstring>
+
+#include "library/host_conventions.h"
+#include "library/vectors.h"
+#include "stream/decoder_progress.h"
+#include "stream/frame_buffer.h"
+#include "stream/handle_access.h"
+
+namespace {
+
+constexpr uint32_t kNothingMore = 0xFFFFFFFFu;  // -1
+
+// Decodes one more frame unless the stream is broken or libFLAC can give
+// nothing more; the write callback resets frameIndex when a frame comes.
+void refill(StreamHandle* handle) {
+    FLAC__StreamDecoder* decoder = decoderOf(handle);
+    if (handle->errorFlag.get() == 0 && decoderCanProgress(decoder))
+        FLAC__stream_decoder_process_single(decoder);
+}
+
+}  // namespace
+
+uint32_t DecodeStream(abi::Registers& regs) {
+    StreamHandle* handle = abi::pointerAt<StreamHandle>(regs.a[0]);
+    const uint32_t* frames = frameBufferOf(handle);
+    if (frames == nullptr || handle->errorFlag.get() != 0) return kNothingMore;
+
+    const uint32_t index = handle->frameIndex;
+    const uint32_t count = handle->frameCount;
+    const uint32_t n = std::min(count - index, host::MaxFramesPerCall);
+    std::memcpy(abi::pointerAt<void>(regs.d[0]), frames + index, n * host::BytesPerFrame);
+    handle->frameIndex = index + n;
+    if (index + n < count) return n;
+
+    refill(handle);
+    if (handle->frameIndex.get() == 0) return n;
+    handle->frameCount = 0;
+    releaseFrameBuffer(handle);
+    return n;
+}

@@ -1,0 +1,9 @@
+// Whether asking libFLAC for another frame can give anything.
+#pragma once
+
+#include <FLAC/stream_decoder.h>
+
+// False once the decoder has reached the end of the stream, aborted or
+// failed a seek: in those states libFLAC decodes nothing more until a
+// successful seek (or never, after a seek error).
+bool decoderCanProgress(const FLAC__StreamDecoder* decoder);

@@ -1,0 +1,20 @@
+// SeekStream: A0 = the handle, D0 = the target in whole seconds (signed).
+// libFLAC finds the frame that holds the target sample and writes it,
+// trimmed to begin there, into the FrameBuffer.
+#include "library/vectors.h"
+#include "stream/handle_access.h"
+
+uint32_t SeekStream(abi::Registers& regs) {
+    StreamHandle* handle = abi::pointerAt<StreamHandle>(regs.a[0]);
+    const int32_t seconds = static_cast<int32_t>(regs.d[0]);
+    constexpr uint32_t kFailed = 0xFFFFFFFFu;  // -1
+    // A negative target lies before any stream. Left to libFLAC it would
+    // become a huge sample number, and on a stream of unstated length the
+    // failed search would leave the decoder unable to play again.
+    if (seconds < 0) return kFailed;
+
+    const uint64_t target = static_cast<uint64_t>(seconds) * handle->sampleRate.get();
+    if (!FLAC__stream_decoder_seek_absolute(decoderOf(handle), target)) return kFailed;
+    handle->positionSeconds = seconds;
+    return static_cast<uint32_t>(seconds);
+}

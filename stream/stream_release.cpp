@@ -1,0 +1,16 @@
+#include "platform/dos_calls.h"
+#include "platform/exec_calls.h"
+#include "stream/frame_buffer.h"
+#include "stream/handle_access.h"
+#include "stream/stream_open.h"
+
+void releaseStreamHandle(StreamHandle* handle) {
+    if (handle == nullptr) return;
+    if (FLAC__StreamDecoder* decoder = decoderOf(handle)) {
+        FLAC__stream_decoder_finish(decoder);
+        FLAC__stream_decoder_delete(decoder);
+    }
+    if (handle->fileHandle.get() != 0) platform::dosClose(handle->fileHandle);
+    releaseFrameBuffer(handle);
+    platform::freeVecTaskPooled(handle);
+}
