@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "metadata/utf8.h"
+#include "tests/metadata/case_name.h"
 
 namespace {
 
@@ -67,12 +68,6 @@ TEST_P(DecodeUtf8Sequence, GivesCodePointAndLength) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DecodeUtf8Sequence, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<DecodeCase>& info) {
-                             std::string name;
-                             for (const char* p = info.param.name; *p != '\0'; ++p) {
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             }
-                             return name;
-                         });
+                         tagtest::caseName<DecodeCase>);
 
 }  // namespace

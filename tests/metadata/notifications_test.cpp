@@ -1,0 +1,164 @@
+// The notification sequence a hook receives at the end of opening, and the
+// display line built from artist and album.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "library/host_conventions.h"
+#include "stream/stream_handle.h"
+#include "tests/metadata/tag_session.h"
+
+namespace host {
+void PrintTo(const ReceivedMessage& m, std::ostream* os) {
+    *os << std::hex << "{" << m.command << ", " << m.identifier << ", " << m.value << ", " << m.length << "}";
+}
+}  // namespace host
+
+namespace {
+
+using tagtest::TagSession;
+
+struct Expected {
+    uint32_t command;
+    uint32_t identifier;
+    uint32_t value;
+    uint32_t length;
+};
+
+bool operator==(const host::ReceivedMessage& m, const Expected& e) {
+    return m.command == e.command && m.identifier == e.identifier && m.value == e.value && m.length == e.length;
+}
+
+void PrintTo(const Expected& e, std::ostream* os) {
+    *os << std::hex << "{" << e.command << ", " << e.identifier << ", " << e.value << ", " << e.length << "}";
+}
+
+uint32_t textLength(const char* text) { return static_cast<uint32_t>(std::strlen(text) + 1); }
+
+// Opens the fixture with a recording hook and answers what the hook received.
+struct Notified {
+    TagSession session;
+    std::vector<host::ReceivedMessage> messages;
+    host::NotificationHook hook{[this](const host::ReceivedMessage& m) { messages.push_back(m); }};
+    const StreamHandle* handle = nullptr;
+
+    explicit Notified(const std::vector<std::string>& comments, const std::string& name = "tags.flac") {
+        const std::string path = session.writeFixture(name, comments);
+        host::TagList tags;
+        tags.add(host::TagHook, hook.hook());
+        handle = session.open(path, tags.items());
+    }
+    ~Notified() {
+        if (handle != nullptr) session.close(handle);
+    }
+
+    // Messages 1 to 7, which every opening with a hook sends.
+    std::vector<Expected> always() const {
+        const uint32_t flac = messages.at(0).identifier;
+        return {
+            {host::CommandFormat, flac, 0, 5},
+            {host::CommandNotify, host::NotifyInfoBlock, abi::addressOf(&handle->info), 0},
+            {host::CommandNotify, host::NotifyText, flac, 5},
+            {host::CommandNotify, host::NotifyFormat, flac, 5},
+            {host::CommandMark, 0, 0, 0},
+            {host::CommandNotify, host::NotifyHundred, 100, 0},
+            {host::CommandNotify, host::NotifyTitle, abi::addressOf(handle->title), textLength(handle->title)},
+        };
+    }
+    Expected text(uint32_t identifier, const char* field) const {
+        return {host::CommandNotify, identifier, abi::addressOf(field), textLength(field)};
+    }
+    void expectSentTo(const StreamHandle* object) const {
+        for (const auto& m : messages) EXPECT_EQ(m.object, abi::addressOf(object));
+    }
+};
+
+void expectSequence(const std::vector<host::ReceivedMessage>& got, const std::vector<Expected>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got[i], want[i]) << "message " << i + 1;
+}
+
+TEST(Notifications, NeitherArtistNorAlbumSendsOneToSeven) {
+    Notified n({"TITLE=Song"});
+    ASSERT_NE(n.handle, nullptr);
+    ASSERT_FALSE(n.messages.empty());
+    EXPECT_STREQ(abi::pointerAt<const char>(n.messages[0].identifier), "FLAC");
+    expectSequence(n.messages, n.always());
+    n.expectSentTo(n.handle);
+    EXPECT_STREQ(n.handle->title, "Song");
+    const std::vector<char> zero(kDisplayLineSize, 0);
+    EXPECT_EQ(std::memcmp(n.handle->displayLine, zero.data(), kDisplayLineSize), 0);
+}
+
+// With one of artist and album, that one is sent and becomes the display line.
+struct SingleCase {
+    const char* name;
+    const char* comment;
+    uint32_t identifier;
+    const char* displayLine;
+};
+
+class SingleTextNotifications : public testing::TestWithParam<SingleCase> {};
+
+TEST_P(SingleTextNotifications, SendItAndItAsDisplayLine) {
+    const SingleCase& c = GetParam();
+    Notified n({c.comment});
+    ASSERT_NE(n.handle, nullptr);
+    ASSERT_FALSE(n.messages.empty());
+    const char* field = c.identifier == host::NotifyAlbum ? n.handle->album : n.handle->artist;
+    std::vector<Expected> want = n.always();
+    want.push_back(n.text(c.identifier, field));
+    want.push_back(n.text(host::NotifyText, n.handle->displayLine));
+    expectSequence(n.messages, want);
+    EXPECT_STREQ(n.handle->displayLine, c.displayLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, SingleTextNotifications,
+                         testing::Values(SingleCase{"only album", "ALBUM=Hits", host::NotifyAlbum, "Hits"},
+                                         SingleCase{"only artist", "ARTIST=Band", host::NotifyArtist, "Band"}),
+                         tagtest::caseName<SingleCase>);
+
+TEST(Notifications, LongestArtistAndAlbumGiveA257CharacterLine) {
+    const std::string artist(127, 'a');
+    const std::string album(127, 'b');
+    Notified n({"ARTIST=" + artist + "tail", "ALBUM=" + album + "tail", "TITLE=Song"});
+    ASSERT_NE(n.handle, nullptr);
+    ASSERT_FALSE(n.messages.empty());
+    std::vector<Expected> want = n.always();
+    want.push_back(n.text(host::NotifyArtist, n.handle->artist));
+    want.push_back(n.text(host::NotifyAlbum, n.handle->album));
+    want.push_back({host::CommandNotify, host::NotifyText, abi::addressOf(n.handle->displayLine), 258});
+    expectSequence(n.messages, want);
+    EXPECT_EQ(std::string(n.handle->displayLine), artist + " / " + album);
+}
+
+TEST(Notifications, TitleMessageCarriesTheFileNameWithoutTitleComment) {
+    Notified n({"ARTIST=Band"}, "Some Song.flac");
+    ASSERT_NE(n.handle, nullptr);
+    ASSERT_GE(n.messages.size(), 7u);
+    EXPECT_STREQ(abi::pointerAt<const char>(n.messages[6].value), "Some Song");
+    EXPECT_EQ(n.messages[6].length, 10u);
+}
+
+TEST(Notifications, NothingIsSentWithoutAHook) {
+    TagSession session;
+    std::vector<host::ReceivedMessage> messages;
+    host::NotificationHook hook([&](const host::ReceivedMessage& m) { messages.push_back(m); });
+    const std::string path = session.writeFixture("tags.flac", {"ARTIST=Band", "ALBUM=Hits"});
+    host::TagList tags;
+    tags.add(host::TagHostValue, hook.hook());  // the hook's address, but not as the hook tag
+    const StreamHandle* handle = session.open(path, tags.items());
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(handle->displayLine[0], '\0');
+    session.close(handle);
+
+    char title[128];
+    host::TagList queries;
+    queries.add(host::QueryTitle, title);
+    EXPECT_EQ(session.client().examineFile(path.c_str(), queries.items()), 1u);
+    EXPECT_TRUE(messages.empty());
+}
+
+}  // namespace
