@@ -1,0 +1,38 @@
+// Where played PCM goes: a WAV file (little-endian), an AIFF file
+// (big-endian, as delivered), a raw file or standard output (raw
+// big-endian 16-bit stereo). Headers are written for the frames expected
+// and corrected for the frames delivered when the file is finished.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace player {
+
+enum class OutputKind { Wav, Aiff, Raw, StandardOutput };
+
+// The kind named by an -o argument ("-" or its file ending), or nothing.
+std::optional<OutputKind> outputKindOf(const std::string& destination);
+
+class AudioSink {
+public:
+    virtual ~AudioSink() = default;
+    // Big-endian 16-bit stereo frames, four bytes each.
+    virtual bool write(const unsigned char* pcm, uint32_t frames) = 0;
+    // Completes the header and closes; false with error() on failure.
+    virtual bool finish() = 0;
+    const std::string& error() const { return error_; }
+
+protected:
+    std::string error_;
+};
+
+std::unique_ptr<AudioSink> openAudioSink(OutputKind kind, const std::string& destination, uint32_t sampleRate,
+                                         uint64_t expectedFrames, std::string& why);
+
+// The 80-bit IEEE extended value of a whole number, as AIFF stores its rate.
+void encodeExtended80(uint32_t value, unsigned char out[10]);
+
+}  // namespace player

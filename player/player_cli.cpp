@@ -1,0 +1,35 @@
+#include "player/player_cli.h"
+
+#include <cstdio>
+
+#include "player/player_text.h"
+
+namespace player {
+
+void reportFileError(const std::string& path, const std::string& why) {
+    std::fprintf(stderr, "%s: %s: %s\n", kProgramName, displayPath(path).c_str(), why.c_str());
+}
+
+void reportError(const std::string& why) { std::fprintf(stderr, "%s: %s\n", kProgramName, why.c_str()); }
+
+std::string displayPath(const std::string& path) { return terminalSafe(validUtf8(path)); }
+
+bool ArgumentScanner::next() {
+    if (at_ >= args_.size()) return false;
+    current_ = args_[at_++];
+    if (!optionsEnded_ && current_ == "--") {
+        optionsEnded_ = true;
+        return next();
+    }
+    isOption_ = !optionsEnded_ && current_.size() > 1 && current_[0] == '-';
+    return true;
+}
+
+std::string ArgumentScanner::value() {
+    if (at_ >= args_.size()) throw UsageError("option " + current_ + " needs a value");
+    return args_[at_++];
+}
+
+void ArgumentScanner::unknownOption() const { throw UsageError("unknown option " + displayPath(current_)); }
+
+}  // namespace player

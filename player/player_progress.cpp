@@ -1,0 +1,41 @@
+#include "player/player_progress.h"
+
+#include <algorithm>
+#include <string>
+
+namespace player {
+
+namespace {
+constexpr uint32_t kBarWidth = 30;
+}
+
+void formatClock(uint32_t seconds, char* out, size_t size) {
+    if (seconds >= 3600)
+        std::snprintf(out, size, "%u:%02u:%02u", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    else
+        std::snprintf(out, size, "%u:%02u", seconds / 60, seconds % 60);
+}
+
+ProgressBar::ProgressBar(bool enabled, uint32_t durationSeconds) : enabled_(enabled), duration_(durationSeconds) {}
+
+void ProgressBar::show(uint32_t positionSeconds) {
+    if (!enabled_ || shown_ == positionSeconds) return;
+    shown_ = positionSeconds;
+    const uint32_t filled =
+        duration_ == 0 ? 0 : static_cast<uint32_t>(std::min<uint64_t>(kBarWidth, uint64_t{positionSeconds} * kBarWidth / duration_));
+    char position[32], duration[32];
+    formatClock(positionSeconds, position, sizeof position);
+    formatClock(duration_, duration, sizeof duration);
+    const std::string bar = std::string(filled, '#') + std::string(kBarWidth - filled, '-');
+    std::fprintf(stderr, "\r[%s] %s / %s", bar.c_str(), position, duration);
+    std::fflush(stderr);
+}
+
+void ProgressBar::clear() {
+    if (!enabled_ || shown_ < 0) return;
+    std::fprintf(stderr, "\r\033[K");
+    std::fflush(stderr);
+    shown_ = -1;
+}
+
+}  // namespace player

@@ -1,0 +1,28 @@
+#include "player/player_session.h"
+
+namespace player {
+
+namespace {
+constexpr const char* kPluginName = "kestrel";
+constexpr uint32_t kPluginVersion = 4;
+}  // namespace
+
+std::unique_ptr<PluginSession> PluginSession::open(std::string& why) {
+    auto system = std::make_unique<sim::System>(sim::BootConfig{});
+    abi::Library* base = system->openLibrary(kPluginName, kPluginVersion);
+    if (base == nullptr) {
+        why = "cannot open the " + std::string(kPluginName) + " plug-in (version " +
+              std::to_string(kPluginVersion) + ") from " + sim::defaultLibraryDir();
+        const std::string log = system->debug().text();
+        if (!log.empty()) why += ": " + log.substr(0, log.find('\n'));
+        return nullptr;
+    }
+    return std::unique_ptr<PluginSession>(new PluginSession(std::move(system), base));
+}
+
+PluginSession::PluginSession(std::unique_ptr<sim::System> system, abi::Library* base)
+    : system_(std::move(system)), client_(base) {}
+
+PluginSession::~PluginSession() { system_->closeLibrary(client_.base()); }
+
+}  // namespace player

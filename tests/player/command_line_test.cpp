@@ -1,0 +1,117 @@
+// The command line: refusals, usage errors, help, and the about panel.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "tests/player/player_run.h"
+
+namespace player_test {
+namespace {
+
+struct Refusal {
+    const char* name;
+    const char* reason;  // what the line on standard error must say
+};
+
+// Each refused file: exit 1 and one line naming the file and the reason,
+// for play, info and verify alike.
+TEST(PlayerCommandLine, RefusedFilesGiveOneClearLine) {
+    const std::string dir = scratchDirectory("refusals");
+    fixtures::writeFile(dir + "/text.flac", {'h', 'e', 'l', 'l', 'o'});
+    fixtures::writeFile(dir + "/empty.flac", {});
+    std::filesystem::copy_file(streams().mono.path, dir + "/id3.flac");
+    fixtures::prependId3v2(dir + "/id3.flac");
+    fixtures::FlacSpec six;
+    six.sampleRate = 8000;
+    six.channels = 6;
+    six.frames = 2000;
+    fixtures::writeFlac(dir + "/six.flac", six);
+    std::filesystem::copy_file(streams().mono.path, dir + "/nostreaminfo.flac");
+    fixtures::dropStreamInfo(dir + "/nostreaminfo.flac");
+    std::filesystem::create_directory(dir + "/folder.flac");
+    ASSERT_EQ(::mkfifo((dir + "/pipe.flac").c_str(), 0600), 0);
+
+    const Refusal refusals[] = {
+        {"missing.flac", "no such file"},
+        {"text.flac", "not a FLAC stream"},
+        {"empty.flac", "the file is empty"},
+        {"id3.flac", "begins with an ID3 tag"},
+        {"six.flac", "has 6 channels"},
+        {"nostreaminfo.flac", "stream information block is missing"},
+        {"folder.flac", "is a directory"},
+        {"pipe.flac", "is not a regular file"},
+    };
+    for (const auto& refusal : refusals) {
+        const std::string path = dir + "/" + refusal.name;
+        for (const char* command : {"play", "info", "verify"}) {
+            const PlayerRun run = runPlayer({command, path});
+            EXPECT_EQ(run.exitCode, 1) << command << " " << refusal.name;
+            EXPECT_EQ(run.out, "") << command << " " << refusal.name;
+            ASSERT_EQ(run.errLines().size(), 1u) << command << " " << refusal.name << ": " << run.err;
+            const std::string line = run.errLines()[0];
+            EXPECT_EQ(line.rfind("kestrel-player: " + path + ": ", 0), 0u) << line;
+            EXPECT_NE(line.find(refusal.reason), std::string::npos) << command << ": " << line;
+        }
+    }
+}
+
+TEST(PlayerCommandLine, UsageErrorsExitTwo) {
+    const std::string file = streams().mono.path;
+    const std::vector<std::vector<std::string>> usages = {
+        {"dance"},
+        {"play"},
+        {"play", file, file},
+        {"play", file, "-o"},
+        {"play", file, "-o", "out.mp3"},
+        {"play", file, "--from", "soon"},
+        {"play", file, "--from", "-2"},
+        {"play", file, "--loud"},
+        {"info"},
+        {"info", "--xml", file},
+        {"verify"},
+        {"about", file},
+    };
+    for (const auto& args : usages) {
+        const PlayerRun run = runPlayer(args);
+        EXPECT_EQ(run.exitCode, 2) << args[0] << " " << (args.size() > 1 ? args.back() : "");
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("--help"), std::string::npos) << run.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists("out.mp3"));
+}
+
+TEST(PlayerCommandLine, HelpForTheProgramAndEachCommand) {
+    const std::vector<std::vector<std::string>> asks = {
+        {"--help"}, {"play", "--help"}, {"info", "--help"}, {"verify", "--help"}, {"about", "--help"}};
+    for (const auto& args : asks) {
+        const PlayerRun run = runPlayer(args);
+        EXPECT_EQ(run.exitCode, 0) << args[0];
+        EXPECT_EQ(run.out.rfind("usage: kestrel-player", 0), 0u) << run.out;
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+TEST(PlayerCommandLine, AboutDrawsTheCentredBoldPanel) {
+    const PlayerRun run = runPlayer({"about", "--ansi"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("Group.mui\n|-- Rectangle.mui\n|-- Text.mui ", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find("`-- Rectangle.mui\n"), std::string::npos) << run.out;
+    // The text's line: bold "FLAC", centred between the panel's borders.
+    const size_t bold = run.out.find("\033[1mFLAC\033[0m");
+    ASSERT_NE(bold, std::string::npos) << run.out;
+    const size_t start = run.out.rfind("\n|", bold) + 2;
+    const size_t end = run.out.find("|\n", bold);
+    const std::string inside = run.out.substr(start, end - start);
+    const size_t left = inside.find_first_not_of(' ');
+    const size_t right = inside.size() - 1 - inside.find_last_not_of(' ');
+    EXPECT_LE(left > right ? left - right : right - left, 1u) << "[" << inside << "]";
+    EXPECT_GT(left, 1u);
+    // Without --ansi off a terminal: the same panel, no escapes.
+    const PlayerRun plain = runPlayer({"about"});
+    ASSERT_EQ(plain.exitCode, 0);
+    EXPECT_EQ(plain.out.find('\033'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace player_test

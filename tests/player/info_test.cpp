@@ -1,0 +1,55 @@
+// info: every query answered, as text and as JSON, several files at once.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "sim/system.h"
+#include "tests/player/player_run.h"
+
+namespace player_test {
+namespace {
+
+TEST(PlayerInfo, JsonAnswersMatchTheFile) {
+    const auto& source = streams().stereo;
+    const std::string dir = scratchDirectory("info-json");
+    const std::string path = dir + "/tagged.flac";
+    std::filesystem::copy_file(source.path, path);
+    {
+        // The file's comment, set the way the system keeps it, in its 8-bit set.
+        sim::System system;
+        ASSERT_TRUE(system.dos().setComment(path, "Gr\xFC\xDF" "e\t\"tab\""));
+    }
+    const PlayerRun run = runPlayer({"info", "--json", path});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "{\"path\":\"" + path + "\",\"size\":" + std::to_string(source.size) +
+                           ",\"length\":3,\"format\":\"FLAC\",\"artist\":\"Bj\xC3\xB6rk M\xC3\xBCller\","
+                           "\"title\":\"Caf\xC3\xA9 \\\"quoted\\\" back\\\\slash\",\"album\":\"Se\xC3\xB1or\","
+                           "\"date\":\"1999-04-01\",\"comment\":\"Gr\xC3\xBC\xC3\x9F" "e\\t\\\"tab\\\"\"}\n");
+}
+
+TEST(PlayerInfo, TextListsEveryAnswer) {
+    const PlayerRun run = runPlayer({"info", streams().mono.path});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, streams().mono.path + "\n  size:    " + std::to_string(streams().mono.size) +
+                           " bytes\n  length:  2 s\n  format:  FLAC\n  artist:  \n  title:   mono\n"
+                           "  album:   \n  date:    \n  comment: \n");
+}
+
+TEST(PlayerInfo, ABadFileDoesNotStopTheOthers) {
+    const std::string dir = scratchDirectory("info-several");
+    const std::string text = dir + "/notes.txt";
+    fixtures::writeFile(text, {'h', 'e', 'l', 'l', 'o', '\n'});
+    const PlayerRun run = runPlayer({"info", "--json", streams().stereo.path, text, streams().mono.path});
+    EXPECT_EQ(run.exitCode, 1);
+    ASSERT_EQ(run.errLines().size(), 1u) << run.err;
+    EXPECT_EQ(run.errLines()[0], "kestrel-player: " + text + ": not a FLAC stream");
+    const size_t first = run.out.find("\"path\":\"" + streams().stereo.path + "\"");
+    const size_t second = run.out.find("\"path\":\"" + streams().mono.path + "\"");
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_NE(second, std::string::npos);
+    EXPECT_LT(first, second);
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2);
+}
+
+}  // namespace
+}  // namespace player_test

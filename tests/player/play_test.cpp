@@ -1,0 +1,179 @@
+// play: the PCM in every output form, seeking, the hook's messages, the
+// demo, and what a damaged stream gives.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/player/player_run.h"
+
+namespace player_test {
+namespace {
+
+uint32_t little32(const std::string& s, size_t at) {
+    return uint32_t(uint8_t(s[at])) | uint32_t(uint8_t(s[at + 1])) << 8 | uint32_t(uint8_t(s[at + 2])) << 16 |
+           uint32_t(uint8_t(s[at + 3])) << 24;
+}
+uint16_t little16(const std::string& s, size_t at) { return uint16_t(uint8_t(s[at]) | uint8_t(s[at + 1]) << 8); }
+uint32_t big32(const std::string& s, size_t at) {
+    return uint32_t(uint8_t(s[at])) << 24 | uint32_t(uint8_t(s[at + 1])) << 16 | uint32_t(uint8_t(s[at + 2])) << 8 |
+           uint32_t(uint8_t(s[at + 3]));
+}
+uint16_t big16(const std::string& s, size_t at) { return uint16_t(uint8_t(s[at]) << 8 | uint8_t(s[at + 1])); }
+
+std::string referenceOf(const fixtures::FlacFile& file) {
+    const auto pcm = fixtures::referencePcm(file.path);
+    return std::string(pcm.begin(), pcm.end());
+}
+
+TEST(PlayerPlay, WavHoldsTheReferenceDecodeLittleEndian) {
+    const auto& file = streams().stereo;
+    const std::string out = scratchDirectory("wav") + "/x.wav";
+    const PlayerRun run = runPlayer({"play", file.path, "-o", out});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string wav = fileText(out);
+    const auto reference = fixtures::referencePcm(file.path);
+    ASSERT_EQ(wav.size(), 44 + reference.size());
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(little32(wav, 4), 36 + reference.size());
+    EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(little32(wav, 16), 16u);
+    EXPECT_EQ(little16(wav, 20), 1);      // integer PCM
+    EXPECT_EQ(little16(wav, 22), 2);      // channels
+    EXPECT_EQ(little32(wav, 24), 8000u);  // rate
+    EXPECT_EQ(little32(wav, 28), 8000u * 4);
+    EXPECT_EQ(little16(wav, 32), 4);
+    EXPECT_EQ(little16(wav, 34), 16);
+    EXPECT_EQ(wav.substr(36, 4), "data");
+    EXPECT_EQ(little32(wav, 40), reference.size());
+    EXPECT_TRUE(wav.substr(44) == littleEndian(reference)) << "the WAV data differs from the reference decode";
+}
+
+TEST(PlayerPlay, AiffHoldsTheReferenceDecodeBigEndian) {
+    const auto& file = streams().stereo;
+    const std::string out = scratchDirectory("aiff") + "/x.aiff";
+    const PlayerRun run = runPlayer({"play", file.path, "-o", out});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string aiff = fileText(out);
+    const std::string reference = referenceOf(file);
+    ASSERT_EQ(aiff.size(), 54 + reference.size());
+    EXPECT_EQ(aiff.substr(0, 4), "FORM");
+    EXPECT_EQ(big32(aiff, 4), 46 + reference.size());
+    EXPECT_EQ(aiff.substr(8, 8), "AIFFCOMM");
+    EXPECT_EQ(big32(aiff, 16), 18u);
+    EXPECT_EQ(big16(aiff, 20), 2);
+    EXPECT_EQ(big32(aiff, 22), file.spec.frames);
+    EXPECT_EQ(big16(aiff, 26), 16);
+    // 8000 as an 80-bit extended value: exponent 16383 + 12, mantissa 8000 << 51.
+    EXPECT_EQ(aiff.substr(28, 10), std::string("\x40\x0B\xFA\x00\x00\x00\x00\x00\x00\x00", 10));
+    EXPECT_EQ(aiff.substr(38, 4), "SSND");
+    EXPECT_EQ(big32(aiff, 42), 8 + reference.size());
+    EXPECT_EQ(big32(aiff, 46), 0u);
+    EXPECT_EQ(big32(aiff, 50), 0u);
+    EXPECT_TRUE(aiff.substr(54) == reference) << "the AIFF data differs from the reference decode";
+}
+
+// Another program must read the headers: sox, where scripts/setup put it.
+TEST(PlayerPlay, SoxReadsTheWavAndAiffHeaders) {
+    const char* sox = "/usr/bin/sox";
+    if (!std::filesystem::exists(sox)) GTEST_SKIP() << "sox is not installed (scripts/setup installs it)";
+    const auto& file = streams().stereo;
+    const std::string dir = scratchDirectory("sox");
+    for (const char* name : {"/x.wav", "/x.aiff"}) {
+        const std::string out = dir + name;
+        ASSERT_EQ(runPlayer({"play", file.path, "-o", out}).exitCode, 0);
+        const auto info = fixtures::runProgram({sox, "--i", out});
+        ASSERT_EQ(info.exitCode, 0) << info.errors;
+        const std::string text(info.output.begin(), info.output.end());
+        EXPECT_NE(text.find("Channels       : 2"), std::string::npos) << text;
+        EXPECT_NE(text.find("Sample Rate    : 8000"), std::string::npos) << text;
+        EXPECT_NE(text.find("= " + std::to_string(file.spec.frames) + " samples"), std::string::npos) << text;
+        // And the samples it reads are the reference's.
+        const auto raw = fixtures::runProgram({sox, out, "-t", "raw", "-e", "signed", "-b", "16", "-B", "-"});
+        ASSERT_EQ(raw.exitCode, 0) << raw.errors;
+        EXPECT_TRUE(std::string(raw.output.begin(), raw.output.end()) == referenceOf(file)) << name;
+    }
+}
+
+TEST(PlayerPlay, StandardOutputCarriesExactlyTheRawPcm) {
+    for (const auto* file : {&streams().stereo, &streams().mono}) {
+        const PlayerRun run = runPlayer({"play", file->path, "-o", "-"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_TRUE(run.out == referenceOf(*file)) << file->path << ": standard output is not the raw PCM";
+        // The messages went to standard error instead.
+        EXPECT_NE(run.err.find("format: FLAC"), std::string::npos);
+    }
+}
+
+TEST(PlayerPlay, RawFileIsTheBigEndianPcm) {
+    const std::string out = scratchDirectory("raw") + "/x.raw";
+    ASSERT_EQ(runPlayer({"play", streams().mono.path, "-o", out}).exitCode, 0);
+    EXPECT_TRUE(fileText(out) == referenceOf(streams().mono));
+}
+
+TEST(PlayerPlay, FromSecondsEqualsTheReferenceFromThatSecond) {
+    const auto& file = streams().stereo;
+    const std::string reference = referenceOf(file);
+    for (int from : {1, 3}) {
+        const PlayerRun run = runPlayer({"play", file.path, "--from", std::to_string(from), "-o", "-"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_TRUE(run.out == reference.substr(size_t(from) * 8000 * 4)) << "from " << from;
+    }
+}
+
+TEST(PlayerPlay, SeekingPastTheEndIsRefused) {
+    const PlayerRun run = runPlayer({"play", streams().stereo.path, "--from", "60"});
+    EXPECT_EQ(run.exitCode, 1);
+    ASSERT_EQ(run.errLines().size(), 1u) << run.err;
+    EXPECT_NE(run.err.find("cannot seek to 60 s"), std::string::npos) << run.err;
+}
+
+TEST(PlayerPlay, PrintsTheHookMessagesInUtf8AndTheSummary) {
+    const auto& file = streams().stereo;
+    const PlayerRun run = runPlayer({"play", file.path});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "format: FLAC\n"
+              "stream: 8000 Hz, stereo, 0:03\n"
+              "title: Caf\xC3\xA9 \"quoted\" back\\slash\n"
+              "artist: Bj\xC3\xB6rk M\xC3\xBCller\n"
+              "album: Se\xC3\xB1or\n"
+              "display: Bj\xC3\xB6rk M\xC3\xBCller / Se\xC3\xB1or\n"
+              "duration 0:03, 25234 frames delivered (3.15 s)\n");
+    EXPECT_EQ(run.err, "");  // off a terminal: no progress bar
+}
+
+TEST(PlayerPlay, AnUntaggedStreamIsTitledByItsFileName) {
+    const PlayerRun run = runPlayer({"play", streams().mono.path});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("stream: 8000 Hz, mono, 0:02\ntitle: mono\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("display:"), std::string::npos);
+}
+
+TEST(PlayerPlay, TheDemoPlaysWithNoArguments) {
+    const PlayerRun run = runPlayer({});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("title: Canci\xC3\xB3n del b\xC3\xBAho\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("artist: Zo\xC3\xAB M\xC3\xBCller\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("176400 frames delivered"), std::string::npos) << run.out;
+}
+
+TEST(PlayerPlay, ADamagedStreamStopsWithAReasonAndACorrectHeader) {
+    const auto& source = streams().stereo;
+    const std::string dir = scratchDirectory("damaged");
+    const std::string path = dir + "/cut.flac";
+    std::filesystem::copy_file(source.path, path);
+    fixtures::truncateFile(path, source.frames.at(5).offset);
+    const std::string out = dir + "/cut.wav";
+    const PlayerRun run = runPlayer({"play", path, "-o", out});
+    EXPECT_EQ(run.exitCode, 1);
+    ASSERT_EQ(run.errLines().size(), 1u) << run.err;
+    EXPECT_NE(run.err.find(path), std::string::npos);
+    // The WAV holds what was delivered, and says so.
+    const std::string wav = fileText(out);
+    ASSERT_GE(wav.size(), 44u);
+    EXPECT_EQ(little32(wav, 40), wav.size() - 44);
+    EXPECT_EQ(little32(wav, 4), wav.size() - 8);
+}
+
+}  // namespace
+}  // namespace player_test

@@ -1,0 +1,39 @@
+// Runs kestrel-player as a user would, and the fixture files it plays.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tests/fixtures/fixtures.h"
+#include "tests/fixtures/program_run.h"
+
+namespace player_test {
+
+struct PlayerRun {
+    int exitCode = -1;
+    std::string out;  // standard output, as bytes
+    std::string err;  // standard error
+    std::vector<std::string> errLines() const;
+};
+
+// The player with these arguments (under the emulator on ppc).
+PlayerRun runPlayer(const std::vector<std::string>& args);
+
+// A fresh directory for one test's files.
+std::string scratchDirectory(const std::string& name);
+
+// The test streams, written once per test program.
+struct Streams {
+    fixtures::FlacFile stereo;  // 3 s at 8 kHz, tagged in UTF-8
+    fixtures::FlacFile mono;    // 2 s at 8 kHz
+    std::string directory;
+};
+const Streams& streams();
+
+std::string fileText(const std::string& path);
+
+// Swaps each 16-bit sample of big-endian PCM to little-endian.
+std::string littleEndian(const std::vector<uint8_t>& bigEndianPcm);
+
+}  // namespace player_test
