@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 
 namespace player {
 
@@ -15,6 +16,10 @@ std::string programDirectory() {
     return slash == std::string::npos ? "." : program.substr(0, slash);
 }
 
-std::string demoFilePath() { return programDirectory() + "/../share/kestrel/demo.flac"; }
+std::string demoFilePath() {
+    const std::string path = programDirectory() + "/../share/kestrel/demo.flac";
+    char resolved[PATH_MAX];
+    return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
+}
 
 }  // namespace player

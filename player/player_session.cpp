@@ -1,5 +1,10 @@
 #include "player/player_session.h"
 
+#include <algorithm>
+
+#include "player/player_cli.h"
+#include "player/player_refusal.h"
+
 namespace player {
 
 namespace {
@@ -7,14 +12,15 @@ constexpr const char* kPluginName = "kestrel";
 constexpr uint32_t kPluginVersion = 4;
 }  // namespace
 
-std::unique_ptr<PluginSession> PluginSession::open(std::string& why) {
+std::unique_ptr<PluginSession> PluginSession::open() {
     auto system = std::make_unique<sim::System>(sim::BootConfig{});
     abi::Library* base = system->openLibrary(kPluginName, kPluginVersion);
     if (base == nullptr) {
-        why = "cannot open the " + std::string(kPluginName) + " plug-in (version " +
+        std::string why = "cannot open the " + std::string(kPluginName) + " plug-in (version " +
               std::to_string(kPluginVersion) + ") from " + sim::defaultLibraryDir();
         const std::string log = system->debug().text();
         if (!log.empty()) why += ": " + log.substr(0, log.find('\n'));
+        reportError(why);
         return nullptr;
     }
     return std::unique_ptr<PluginSession>(new PluginSession(std::move(system), base));
@@ -24,5 +30,20 @@ PluginSession::PluginSession(std::unique_ptr<sim::System> system, abi::Library* 
     : system_(std::move(system)), client_(base) {}
 
 PluginSession::~PluginSession() { system_->closeLibrary(client_.base()); }
+
+int forEachFile(const std::vector<std::string>& paths, const FileAction& action) {
+    auto session = PluginSession::open();
+    if (!session) return kExitFailure;
+    int status = kExitSuccess;
+    for (const auto& path : paths) {
+        if (auto why = unreadableReason(path)) {
+            reportFileError(path, *why);
+            status = kExitFailure;
+            continue;
+        }
+        status = std::max(status, action(*session, path));
+    }
+    return status;
+}
 
 }  // namespace player

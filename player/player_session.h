@@ -2,9 +2,10 @@
 // plug-in opened by name through exec, as a host player opens it.
 #pragma once
 
+#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
+#include <vector>
 
 #include "player/plugin_client.h"
 #include "sim/system.h"
@@ -13,9 +14,9 @@ namespace player {
 
 class PluginSession {
 public:
-    // Boots the system and opens "kestrel"; on failure answers nothing and
-    // sets `why` to a line for the user.
-    static std::unique_ptr<PluginSession> open(std::string& why);
+    // Boots the system and opens "kestrel"; on failure says why on
+    // standard error and answers nothing.
+    static std::unique_ptr<PluginSession> open();
     ~PluginSession();
     PluginSession(const PluginSession&) = delete;
     PluginSession& operator=(const PluginSession&) = delete;
@@ -28,5 +29,11 @@ private:
     std::unique_ptr<sim::System> system_;
     host::PluginClient client_;
 };
+
+// Opens a session and hands it each file in turn; a file that is missing
+// or not a regular file is reported and passed over, and a bad file does
+// not stop the others. Answers the worst exit status.
+using FileAction = std::function<int(PluginSession& session, const std::string& path)>;
+int forEachFile(const std::vector<std::string>& paths, const FileAction& action);
 
 }  // namespace player

@@ -31,12 +31,8 @@ int runAbout(const Arguments& args) {
         else if (scan.atOption()) scan.unknownOption();
         else throw UsageError("takes no files");
     }
-    std::string why;
-    auto session = PluginSession::open(why);
-    if (!session) {
-        reportError(why);
-        return kExitFailure;
-    }
+    auto session = PluginSession::open();
+    if (!session) return kExitFailure;
     const auto& client = session->client();
     const uint32_t record = client.aboutPanel(host::PanelCreate, 0);
     if (record == 0) {

@@ -97,26 +97,17 @@ int runInfo(const Arguments& args) {
     }
     if (paths.empty()) throw UsageError("needs at least one file");
 
-    std::string why;
-    auto session = PluginSession::open(why);
-    if (!session) {
-        reportError(why);
-        return kExitFailure;
-    }
-    int status = kExitSuccess;
-    for (const auto& path : paths) {
+    return forEachFile(paths, [json](PluginSession& session, const std::string& path) {
         FileAnswers answers;
-        const auto unreadable = unreadableReason(path);
-        if (unreadable || !examine(session->client(), path, answers)) {
-            reportFileError(path, unreadable ? *unreadable : refusalReason(path));
-            status = kExitFailure;
-            continue;
+        if (!examine(session.client(), path, answers)) {
+            reportFileError(path, refusalReason(path));
+            return kExitFailure;
         }
         if (json) printJson(path, answers);
         else printText(path, answers);
         std::fflush(stdout);
-    }
-    return status;
+        return kExitSuccess;
+    });
 }
 
 }  // namespace player

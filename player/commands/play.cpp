@@ -1,4 +1,5 @@
 // play FILE [-o OUT] [--from SECONDS]
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -52,6 +53,12 @@ int32_t parseSeconds(const std::string& text) {
     return seconds;
 }
 
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat first {}, second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
 PlayOptions parsePlay(const Arguments& args) {
     PlayOptions options;
     bool havePath = false;
@@ -75,6 +82,8 @@ PlayOptions parsePlay(const Arguments& args) {
         }
     }
     if (!havePath) throw UsageError("needs a file");
+    if (options.destination && sameFile(options.path, *options.destination))
+        throw UsageError("the output would overwrite the file being played");
     return options;
 }
 
@@ -93,21 +102,11 @@ void printSummary(std::FILE* out, const PlayOptions& options, uint64_t frames, u
     }
 }
 
-int play(const PlayOptions& options) {
-    if (auto why = unreadableReason(options.path)) {
-        reportFileError(options.path, *why);
-        return kExitFailure;
-    }
-    std::string why;
-    auto session = PluginSession::open(why);
-    if (!session) {
-        reportError(why);
-        return kExitFailure;
-    }
+int play(PluginSession& session, const PlayOptions& options) {
     const bool toStandardOutput = options.kind == OutputKind::StandardOutput;
     std::FILE* report = toStandardOutput ? stderr : stdout;
     HookReport hookReport(report);
-    auto stream = PlayerStream::open(session->client(), options.path, &hookReport.hook());
+    auto stream = PlayerStream::open(session.client(), options.path, &hookReport.hook());
     if (!stream) {
         reportFileError(options.path, refusalReason(options.path));
         return kExitFailure;
@@ -128,6 +127,7 @@ int play(const PlayOptions& options) {
     }
 
     std::unique_ptr<AudioSink> sink;
+    std::string why;
     if (options.destination) {
         sink = openAudioSink(*options.kind, *options.destination, rate, expected, why);
         if (!sink) {
@@ -167,9 +167,13 @@ int play(const PlayOptions& options) {
     return kExitSuccess;
 }
 
+int playFile(const PlayOptions& options) {
+    return forEachFile({options.path}, [&](PluginSession& session, const std::string&) { return play(session, options); });
+}
+
 }  // namespace
 
-int runPlay(const Arguments& args) { return play(parsePlay(args)); }
+int runPlay(const Arguments& args) { return playFile(parsePlay(args)); }
 
 int runDemo() {
     PlayOptions options;
@@ -179,7 +183,7 @@ int runDemo() {
         return kExitFailure;
     }
     std::printf("playing the built-in demo, %s\n", displayPath(options.path).c_str());
-    return play(options);
+    return playFile(options);
 }
 
 }  // namespace player

@@ -67,12 +67,8 @@ const char* verdictName(Verdict verdict) {
 }
 
 // Answers the exit status of one file.
-int verifyFile(const host::PluginClient& client, const std::string& path) {
-    if (auto why = unreadableReason(path)) {
-        reportFileError(path, *why);
-        return kExitFailure;
-    }
-    auto stream = PlayerStream::open(client, path, nullptr);
+int verifyFile(PluginSession& session, const std::string& path) {
+    auto stream = PlayerStream::open(session.client(), path, nullptr);
     if (!stream) {
         reportFileError(path, refusalReason(path));
         return kExitFailure;
@@ -118,15 +114,7 @@ int runVerify(const Arguments& args) {
         paths.push_back(scan.current());
     }
     if (paths.empty()) throw UsageError("needs at least one file");
-    std::string why;
-    auto session = PluginSession::open(why);
-    if (!session) {
-        reportError(why);
-        return kExitFailure;
-    }
-    int status = kExitSuccess;
-    for (const auto& path : paths) status = std::max(status, verifyFile(session->client(), path));
-    return status;
+    return forEachFile(paths, verifyFile);
 }
 
 }  // namespace player

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -31,6 +32,19 @@ const char* const kComments[] = {
 const int kMelody[] = {64, 67, 69, 67, 64, 62, 60, 62, 64, 64, 67, 0, 69, 71, 72, 0};
 const int kBass[] = {36, 33, 29, 31};
 
+// sin(2π · cycles) for cycles ≥ 0, by a short series after folding the
+// phase into [-π/2, π/2]. The C library's sin is not used: under the
+// PowerPC emulator it executes an instruction the emulated processor lacks.
+double sineOfCycles(double cycles) {
+    double phase = cycles - static_cast<double>(static_cast<int64_t>(cycles));  // [0, 1)
+    if (phase >= 0.5) phase -= 1.0;
+    double x = phase * 2 * kPi;
+    if (x > kPi / 2) x = kPi - x;
+    if (x < -kPi / 2) x = -kPi - x;
+    const double x2 = x * x;
+    return x * (1 - x2 / 6 * (1 - x2 / 20 * (1 - x2 / 42 * (1 - x2 / 72))));
+}
+
 double frequencyOf(int note) { return 440.0 * std::pow(2.0, (note - 69) / 12.0); }
 
 // A plucked tone: a few harmonics under a quick attack and an exponential decay.
@@ -38,13 +52,13 @@ double pluck(double frequency, double t) {
     if (t < 0) return 0;
     const double envelope = std::min(1.0, t / 0.005) * std::exp(-t * 5.0);
     double sum = 0;
-    for (int h = 1; h <= 4; ++h) sum += std::sin(2 * kPi * frequency * h * t) / (h * h);
+    for (int h = 1; h <= 4; ++h) sum += sineOfCycles(frequency * h * t) / (h * h);
     return envelope * sum;
 }
 
 double bass(double frequency, double t, double length) {
     const double envelope = std::min(1.0, t / 0.02) * std::min(1.0, (length - t) / 0.05);
-    return envelope * (std::sin(2 * kPi * frequency * t) + 0.3 * std::sin(4 * kPi * frequency * t));
+    return envelope * (sineOfCycles(frequency * t) + 0.3 * sineOfCycles(2 * frequency * t));
 }
 
 std::vector<FLAC__int32> synthesise() {

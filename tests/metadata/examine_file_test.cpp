@@ -11,6 +11,7 @@
 #include "library/host_conventions.h"
 #include "tests/fixtures/file_bytes.h"
 #include "tests/metadata/tag_session.h"
+#include "tests/support/failure_sweep.h"
 
 namespace {
 
@@ -53,11 +54,7 @@ struct AllQueries {
 
 struct Examined {
     TagSession session;
-    void expectNothingLeft() {
-        EXPECT_EQ(session.system().memory().currentTask().liveAllocations, 0u);
-        EXPECT_EQ(session.system().dos().openFiles(), 0u);
-        EXPECT_TRUE(session.system().memory().errors().empty());
-    }
+    void expectNothingLeft() { EXPECT_TRUE(session.host().nothingLeft()); }
     uint32_t examine(const std::string& path, host::TagList& queries) {
         return session.client().examineFile(path.c_str(), queries.items());
     }
@@ -213,5 +210,53 @@ INSTANTIATE_TEST_SUITE_P(Files, ExamineRefused,
                                          RefusedCase{"text", bytesOf("just some text\n")},
                                          RefusedCase{"marker only", bytesOf("fLaC")}),
                          tagtest::caseName<RefusedCase>);
+
+}  // namespace
+
+namespace {
+
+// Every allocation and every dos call failing in turn, with a hook in the
+// query list so the notification path runs too: the answer is 0 with no
+// buffer touched, or 1 with every query answered; nothing is left behind.
+TEST(ExamineFileSweep, AnswersZeroUntouchedOrOneAndLeavesNothing) {
+    kt::TempDir directory;
+    const std::string path = directory.path("song.flac");
+    fixtures::writeFlac(path, tagtest::smallSpec({"TITLE=Song", "ARTIST=Band", "ALBUM=Hits", "DATE=2008"}));
+    {
+        sim::System system;
+        ASSERT_TRUE(system.dos().setComment(path, "a note"));
+    }
+    const auto size = static_cast<uint32_t>(fixtures::readFile(path).size());
+
+    const kt::SweepResult result = kt::sweep({}, [&](kt::Injection& injection) {
+        AllQueries q;
+        q.list.add(host::TagHook, injection.host.hook());
+        const uint32_t answer = injection.host.client().examineFile(path.c_str(), q.list.items());
+        if (answer == 0) {
+            EXPECT_TRUE(injection.hit());
+            EXPECT_TRUE(q.untouched());
+            return;
+        }
+        ASSERT_EQ(answer, 1u);
+        EXPECT_EQ(q[host::QueryFileSize].word(), size);
+        q[host::QueryFormat].expectText("FLAC");
+        q[host::QueryComment].expectText("a note");
+        // A failed work buffer or comment block may cost a tag, never garble one.
+        const std::string title(q[host::QueryTitle].bytes.data());
+        EXPECT_TRUE(title == "Song" || title == "song") << title;
+        for (auto [tag, text] : {std::pair{host::QueryArtist, "Band"}, {host::QueryAlbum, "Hits"},
+                                 {host::QueryDate, "2008"}}) {
+            const std::string got(q[tag].bytes.data());
+            EXPECT_TRUE(got == text || got.empty()) << got;
+        }
+        if (!injection.hit()) {
+            EXPECT_EQ(title, "Song");
+            q[host::QueryArtist].expectText("Band");
+            EXPECT_EQ(injection.host.messages().size(), 10u);
+        }
+    });
+    EXPECT_GT(result.runs.at(kt::FailureKind::Allocation), 1u);
+    EXPECT_GT(result.runs.at(kt::FailureKind::DosCall), 1u);
+}
 
 }  // namespace

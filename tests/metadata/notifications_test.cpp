@@ -37,18 +37,14 @@ void PrintTo(const Expected& e, std::ostream* os) {
 
 uint32_t textLength(const char* text) { return static_cast<uint32_t>(std::strlen(text) + 1); }
 
-// Opens the fixture with a recording hook and answers what the hook received.
+// Opens the fixture with the host's recording hook.
 struct Notified {
     TagSession session;
-    std::vector<host::ReceivedMessage> messages;
-    host::NotificationHook hook{[this](const host::ReceivedMessage& m) { messages.push_back(m); }};
+    const std::vector<host::ReceivedMessage>& messages = session.host().messages();
     const StreamHandle* handle = nullptr;
 
     explicit Notified(const std::vector<std::string>& comments, const std::string& name = "tags.flac") {
-        const std::string path = session.writeFixture(name, comments);
-        host::TagList tags;
-        tags.add(host::TagHook, hook.hook());
-        handle = session.open(path, tags.items());
+        handle = session.open(session.writeFixture(name, comments), true);
     }
     ~Notified() {
         if (handle != nullptr) session.close(handle);
@@ -144,12 +140,11 @@ TEST(Notifications, TitleMessageCarriesTheFileNameWithoutTitleComment) {
 
 TEST(Notifications, NothingIsSentWithoutAHook) {
     TagSession session;
-    std::vector<host::ReceivedMessage> messages;
-    host::NotificationHook hook([&](const host::ReceivedMessage& m) { messages.push_back(m); });
     const std::string path = session.writeFixture("tags.flac", {"ARTIST=Band", "ALBUM=Hits"});
     host::TagList tags;
-    tags.add(host::TagHostValue, hook.hook());  // the hook's address, but not as the hook tag
-    const StreamHandle* handle = session.open(path, tags.items());
+    tags.add(host::TagHostValue, session.host().hook());  // the hook's address, but not as the hook tag
+    const auto* handle =
+        abi::pointerAt<const StreamHandle>(session.client().openStream(path.c_str(), tags.items()));
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(handle->displayLine[0], '\0');
     session.close(handle);
@@ -158,7 +153,7 @@ TEST(Notifications, NothingIsSentWithoutAHook) {
     host::TagList queries;
     queries.add(host::QueryTitle, title);
     EXPECT_EQ(session.client().examineFile(path.c_str(), queries.items()), 1u);
-    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(session.host().messages().empty());
 }
 
 }  // namespace

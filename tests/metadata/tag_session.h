@@ -1,18 +1,15 @@
-// A booted system with the plug-in open, and small fixtures carrying chosen
-// Vorbis comments, for the metadata tests.
+// The plug-in host of the tests with a scratch directory for small fixtures
+// carrying chosen Vorbis comments.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "player/plugin_client.h"
-#include "sim/system.h"
 #include "stream/stream_handle.h"
 #include "tests/fixtures/flac_writer.h"
 #include "tests/metadata/case_name.h"
+#include "tests/support/plugin_host.h"
+#include "tests/support/temp_dir.h"
 
 namespace tagtest {
 
@@ -29,24 +26,10 @@ inline fixtures::FlacSpec smallSpec(std::vector<std::string> comments) {
 
 class TagSession {
 public:
-    TagSession() : base_(system_.openLibrary("kestrel", 4)), client_(base_) {
-        static int serial = 0;
-        directory_ = std::filesystem::path(testing::TempDir()) /
-                     ("kestrel-metadata-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
-        std::filesystem::create_directories(directory_);
-        EXPECT_NE(base_, nullptr);
-    }
-    ~TagSession() {
-        if (base_ != nullptr) system_.closeLibrary(base_);
-        std::error_code ignored;
-        std::filesystem::remove_all(directory_, ignored);
-    }
-    TagSession(const TagSession&) = delete;
-    TagSession& operator=(const TagSession&) = delete;
-
-    sim::System& system() { return system_; }
-    const host::PluginClient& client() const { return client_; }
-    std::string pathOf(const std::string& name) const { return (directory_ / name).string(); }
+    kt::PluginHost& host() { return host_; }
+    sim::System& system() { return host_.system(); }
+    const host::PluginClient& client() const { return host_.client(); }
+    std::string pathOf(const std::string& name) const { return directory_.path(name); }
 
     std::string writeFixture(const std::string& name, const fixtures::FlacSpec& spec) {
         const std::string path = pathOf(name);
@@ -57,18 +40,17 @@ public:
         return writeFixture(name, smallSpec(comments));
     }
 
-    const StreamHandle* open(const std::string& path, const abi::TagItem* tags = nullptr) {
-        host::TagList none;
-        const uint32_t handle = client_.openStream(path.c_str(), tags != nullptr ? tags : none.items());
-        return abi::pointerAt<const StreamHandle>(handle);
+    // OpenStream, with the host's collecting hook or without any.
+    const StreamHandle* open(const std::string& path, bool withHook = false) {
+        kt::OpenOptions options;
+        options.withHook = withHook;
+        return abi::pointerAt<const StreamHandle>(host_.openStream(path, options));
     }
-    void close(const StreamHandle* handle) { client_.closeStream(abi::addressOf(handle)); }
+    void close(const StreamHandle* handle) { client().closeStream(abi::addressOf(handle)); }
 
 private:
-    sim::System system_;
-    abi::Library* base_;
-    host::PluginClient client_;
-    std::filesystem::path directory_;
+    kt::TempDir directory_;
+    kt::PluginHost host_;
 };
 
 }  // namespace tagtest

@@ -8,8 +8,8 @@
 #include "abi/byteorder.h"
 #include "abi/offsets.h"
 #include "library/host_conventions.h"
-#include "player/plugin_client.h"
-#include "sim/system.h"
+#include "tests/support/failure_sweep.h"
+#include "tests/support/plugin_host.h"
 
 namespace {
 
@@ -17,20 +17,13 @@ using Attribute = std::pair<uint32_t, uint32_t>;
 
 class AboutPanel : public testing::Test {
 protected:
-    AboutPanel() : base_(system_.openLibrary("kestrel", 4)), client_(base_) {}
-    ~AboutPanel() override {
-        if (base_ != nullptr) system_.closeLibrary(base_);
-    }
-    void SetUp() override { ASSERT_NE(base_, nullptr); }
-
-    uint32_t create() { return client_.aboutPanel(host::PanelCreate, 0); }
-    uint32_t dispose(uint32_t record) { return client_.aboutPanel(host::PanelDispose, record); }
+    uint32_t create() { return host_.client().aboutPanel(host::PanelCreate, 0); }
+    uint32_t dispose(uint32_t record) { return host_.client().aboutPanel(host::PanelDispose, record); }
     static uint32_t panelObject(uint32_t record) { return abi::loadBig32(abi::pointerAt<void>(record)); }
     uint32_t liveAllocations() { return system_.memory().currentTask().liveAllocations; }
 
-    sim::System system_;
-    abi::Library* base_;
-    host::PluginClient client_;
+    kt::PluginHost host_;
+    sim::System& system_ = host_.system();
 };
 
 const std::string kAboutText = "\033c\033bFLAC\033n plug-in by the kestrel authors";
@@ -77,7 +70,7 @@ TEST_F(AboutPanel, CreatesTextRectanglesAndGroupInOrder) {
 TEST_F(AboutPanel, OtherModesAnswerZeroAndDoNothing) {
     const uint64_t allocations = system_.memory().allocationCount();
     for (uint32_t mode : {1u, 2u, 4u, 0xFFFFFFFFu}) {
-        EXPECT_EQ(client_.aboutPanel(mode, 0), 0u) << mode;
+        EXPECT_EQ(host_.client().aboutPanel(mode, 0), 0u) << mode;
     }
     EXPECT_EQ(system_.memory().allocationCount(), allocations);
     EXPECT_EQ(system_.muimaster().creations(), 0u);
@@ -144,6 +137,30 @@ TEST_F(AboutPanel, FailedRecordAllocationCreatesNoObject) {
     EXPECT_EQ(create(), 0u);
     EXPECT_EQ(system_.muimaster().creations(), 0u);
     EXPECT_EQ(liveAllocations(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Every allocation and every object creation failing in turn: either no
+// record and nothing left, or a whole panel the host can dispose of.
+TEST(AboutPanelSweep, CreationAnswersZeroOrAWholePanel) {
+    const kt::SweepResult result = kt::sweep(
+        {.kinds = {kt::FailureKind::Allocation, kt::FailureKind::MuiCreation}}, [](kt::Injection& injection) {
+            sim::System& system = injection.host.system();
+            const uint32_t record = injection.host.client().aboutPanel(host::PanelCreate, 0);
+            if (record == 0) {
+                EXPECT_TRUE(injection.hit());
+                EXPECT_EQ(system.memory().currentTask().liveAllocations, 0u);
+                return;
+            }
+            const uint32_t panel = abi::loadBig32(abi::pointerAt<void>(record));
+            ASSERT_NE(panel, 0u);
+            EXPECT_EQ(injection.host.client().aboutPanel(host::PanelDispose, record), 0u);
+            system.muimaster().dispose(panel);
+        });
+    EXPECT_EQ(result.runs.at(kt::FailureKind::MuiCreation), 5u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "tests/player/player_run.h"
+#include "tests/support/temp_dir.h"
 
 namespace player_test {
 namespace {
@@ -17,7 +18,8 @@ struct Refusal {
 // Each refused file: exit 1 and one line naming the file and the reason,
 // for play, info and verify alike.
 TEST(PlayerCommandLine, RefusedFilesGiveOneClearLine) {
-    const std::string dir = scratchDirectory("refusals");
+    kt::TempDir scratch;
+    const std::string dir = scratch.root();
     fixtures::writeFile(dir + "/text.flac", {'h', 'e', 'l', 'l', 'o'});
     fixtures::writeFile(dir + "/empty.flac", {});
     std::filesystem::copy_file(streams().mono.path, dir + "/id3.flac");
@@ -58,6 +60,9 @@ TEST(PlayerCommandLine, RefusedFilesGiveOneClearLine) {
 
 TEST(PlayerCommandLine, UsageErrorsExitTwo) {
     const std::string file = streams().mono.path;
+    kt::TempDir scratch;
+    const std::string rawNamed = scratch.path("song.raw");
+    std::filesystem::copy_file(file, rawNamed);
     const std::vector<std::vector<std::string>> usages = {
         {"dance"},
         {"play"},
@@ -71,6 +76,7 @@ TEST(PlayerCommandLine, UsageErrorsExitTwo) {
         {"info", "--xml", file},
         {"verify"},
         {"about", file},
+        {"play", rawNamed, "-o", rawNamed},
     };
     for (const auto& args : usages) {
         const PlayerRun run = runPlayer(args);
@@ -79,6 +85,7 @@ TEST(PlayerCommandLine, UsageErrorsExitTwo) {
         EXPECT_NE(run.err.find("--help"), std::string::npos) << run.err;
     }
     EXPECT_FALSE(std::filesystem::exists("out.mp3"));
+    EXPECT_EQ(std::filesystem::file_size(rawNamed), std::filesystem::file_size(file)) << "the input was overwritten";
 }
 
 TEST(PlayerCommandLine, HelpForTheProgramAndEachCommand) {

@@ -5,13 +5,15 @@
 
 #include "sim/system.h"
 #include "tests/player/player_run.h"
+#include "tests/support/temp_dir.h"
 
 namespace player_test {
 namespace {
 
 TEST(PlayerInfo, JsonAnswersMatchTheFile) {
     const auto& source = streams().stereo;
-    const std::string dir = scratchDirectory("info-json");
+    kt::TempDir scratch;
+    const std::string dir = scratch.root();
     const std::string path = dir + "/tagged.flac";
     std::filesystem::copy_file(source.path, path);
     {
@@ -36,7 +38,8 @@ TEST(PlayerInfo, TextListsEveryAnswer) {
 }
 
 TEST(PlayerInfo, ABadFileDoesNotStopTheOthers) {
-    const std::string dir = scratchDirectory("info-several");
+    kt::TempDir scratch;
+    const std::string dir = scratch.root();
     const std::string text = dir + "/notes.txt";
     fixtures::writeFile(text, {'h', 'e', 'l', 'l', 'o', '\n'});
     const PlayerRun run = runPlayer({"info", "--json", streams().stereo.path, text, streams().mono.path});
@@ -49,6 +52,30 @@ TEST(PlayerInfo, ABadFileDoesNotStopTheOthers) {
     EXPECT_NE(second, std::string::npos);
     EXPECT_LT(first, second);
     EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2);
+}
+
+}  // namespace
+}  // namespace player_test
+
+namespace player_test {
+namespace {
+
+// A tag cannot drive the terminal: control characters show as '?', and
+// JSON escapes them.
+TEST(PlayerInfo, ControlCharactersInTagsAreDefused) {
+    kt::TempDir scratch;
+    fixtures::FlacSpec spec;
+    spec.sampleRate = 8000;
+    spec.frames = 800;
+    spec.comments = {"ARTIST=red\x1b[31m\x07"};
+    const auto file = fixtures::writeFlac(scratch.path("escape.flac"), spec);
+    const PlayerRun text = runPlayer({"info", file.path});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_NE(text.out.find("  artist:  red?[31m?\n"), std::string::npos) << text.out;
+    const PlayerRun json = runPlayer({"info", "--json", file.path});
+    EXPECT_NE(json.out.find("\"artist\":\"red\\u001b[31m\\u0007\""), std::string::npos) << json.out;
+    const PlayerRun play = runPlayer({"play", file.path});
+    EXPECT_NE(play.out.find("artist: red?[31m?\n"), std::string::npos) << play.out;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "tests/player/player_run.h"
+#include "tests/support/temp_dir.h"
 
 namespace player_test {
 namespace {
@@ -27,7 +28,8 @@ std::string referenceOf(const fixtures::FlacFile& file) {
 
 TEST(PlayerPlay, WavHoldsTheReferenceDecodeLittleEndian) {
     const auto& file = streams().stereo;
-    const std::string out = scratchDirectory("wav") + "/x.wav";
+    kt::TempDir scratch;
+    const std::string out = scratch.path("x.wav");
     const PlayerRun run = runPlayer({"play", file.path, "-o", out});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string wav = fileText(out);
@@ -50,7 +52,8 @@ TEST(PlayerPlay, WavHoldsTheReferenceDecodeLittleEndian) {
 
 TEST(PlayerPlay, AiffHoldsTheReferenceDecodeBigEndian) {
     const auto& file = streams().stereo;
-    const std::string out = scratchDirectory("aiff") + "/x.aiff";
+    kt::TempDir scratch;
+    const std::string out = scratch.path("x.aiff");
     const PlayerRun run = runPlayer({"play", file.path, "-o", out});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string aiff = fileText(out);
@@ -77,7 +80,8 @@ TEST(PlayerPlay, SoxReadsTheWavAndAiffHeaders) {
     const char* sox = "/usr/bin/sox";
     if (!std::filesystem::exists(sox)) GTEST_SKIP() << "sox is not installed (scripts/setup installs it)";
     const auto& file = streams().stereo;
-    const std::string dir = scratchDirectory("sox");
+    kt::TempDir scratch;
+    const std::string dir = scratch.root();
     for (const char* name : {"/x.wav", "/x.aiff"}) {
         const std::string out = dir + name;
         ASSERT_EQ(runPlayer({"play", file.path, "-o", out}).exitCode, 0);
@@ -105,7 +109,8 @@ TEST(PlayerPlay, StandardOutputCarriesExactlyTheRawPcm) {
 }
 
 TEST(PlayerPlay, RawFileIsTheBigEndianPcm) {
-    const std::string out = scratchDirectory("raw") + "/x.raw";
+    kt::TempDir scratch;
+    const std::string out = scratch.path("x.raw");
     ASSERT_EQ(runPlayer({"play", streams().mono.path, "-o", out}).exitCode, 0);
     EXPECT_TRUE(fileText(out) == referenceOf(streams().mono));
 }
@@ -159,7 +164,8 @@ TEST(PlayerPlay, TheDemoPlaysWithNoArguments) {
 
 TEST(PlayerPlay, ADamagedStreamStopsWithAReasonAndACorrectHeader) {
     const auto& source = streams().stereo;
-    const std::string dir = scratchDirectory("damaged");
+    kt::TempDir scratch;
+    const std::string dir = scratch.root();
     const std::string path = dir + "/cut.flac";
     std::filesystem::copy_file(source.path, path);
     fixtures::truncateFile(path, source.frames.at(5).offset);

@@ -1,13 +1,9 @@
 #include "tests/player/player_run.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include <gtest/gtest.h>
+#include "tests/support/temp_dir.h"
 
 namespace player_test {
 
@@ -42,45 +38,23 @@ PlayerRun runPlayer(const std::vector<std::string>& args) {
     return run;
 }
 
-// Removes the test program's directories when it ends.
-class ScratchDirectories {
-public:
-    ~ScratchDirectories() {
-        std::error_code ignored;
-        for (const auto& dir : made_) std::filesystem::remove_all(dir, ignored);
-    }
-    void add(const std::string& dir) { made_.push_back(dir); }
-
-private:
-    std::vector<std::string> made_;
-};
-
-std::string scratchDirectory(const std::string& name) {
-    static ScratchDirectories directories;
-    const std::string dir = ::testing::TempDir() + "kestrel-player-" + std::to_string(::getpid()) + "-" + name;
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    directories.add(dir);
-    return dir;
-}
-
 const Streams& streams() {
     static const Streams made = [] {
+        static kt::TempDir directory;
         Streams s;
-        s.directory = scratchDirectory("streams");
         fixtures::FlacSpec stereo;
         stereo.sampleRate = 8000;
         stereo.frames = 3 * 8000 + 1234;
         stereo.blockSize = 1152;
         stereo.comments = {"TITLE=Caf\xC3\xA9 \"quoted\" back\\slash", "ARTIST=Bj\xC3\xB6rk M\xC3\xBCller",
                            "ALBUM=Se\xC3\xB1or", "DATE=1999-04-01"};
-        s.stereo = fixtures::writeFlac(s.directory + "/stereo.flac", stereo);
+        s.stereo = fixtures::writeFlac(directory.path("stereo.flac"), stereo);
         fixtures::FlacSpec mono;
         mono.sampleRate = 8000;
         mono.channels = 1;
         mono.frames = 2 * 8000;
         mono.comments = {};
-        s.mono = fixtures::writeFlac(s.directory + "/mono.flac", mono);
+        s.mono = fixtures::writeFlac(directory.path("mono.flac"), mono);
         return s;
     }();
     return made;

@@ -20,14 +20,10 @@ struct PlayerRun {
 // The player with these arguments (under the emulator on ppc).
 PlayerRun runPlayer(const std::vector<std::string>& args);
 
-// A fresh directory for one test's files.
-std::string scratchDirectory(const std::string& name);
-
 // The test streams, written once per test program.
 struct Streams {
     fixtures::FlacFile stereo;  // 3 s at 8 kHz, tagged in UTF-8
     fixtures::FlacFile mono;    // 2 s at 8 kHz
-    std::string directory;
 };
 const Streams& streams();
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "tests/player/player_run.h"
+#include "tests/support/temp_dir.h"
 
 namespace player_test {
 namespace {
@@ -19,7 +20,8 @@ TEST(PlayerVerify, GoodStereoAndMonoFilesAreOk) {
 }
 
 TEST(PlayerVerify, AnAlteredSignatureIsAMismatch) {
-    const std::string dir = scratchDirectory("verify-altered");
+    kt::TempDir scratch;
+    const std::string dir = scratch.root();
     const std::string path = dir + "/altered.flac";
     std::filesystem::copy_file(streams().stereo.path, path);
     fixtures::flipBytes(path, kSignatureOffset + 7, 1, 0x01);
@@ -29,7 +31,8 @@ TEST(PlayerVerify, AnAlteredSignatureIsAMismatch) {
 }
 
 TEST(PlayerVerify, OtherDepthsAndMissingSignaturesAreUnverifiable) {
-    const std::string dir = scratchDirectory("verify-unverifiable");
+    kt::TempDir scratch;
+    const std::string dir = scratch.root();
     fixtures::FlacSpec deep;
     deep.sampleRate = 8000;
     deep.frames = 4000;

@@ -104,8 +104,12 @@ TEST(SystemLibraries, MuimasterLoadDelayBreaksForbid) {
         system.permit();
     });
     while (!forbidden) std::this_thread::yield();
-    bool sawForbidBroken = false;
-    while (!opened) sawForbidBroken |= !system.forbidden();
+    // Taking Forbid ourselves can only succeed before the opener is done if
+    // its wait for the library broke Forbid; polling could miss a short
+    // window on a loaded machine.
+    system.forbid();
+    bool sawForbidBroken = !opened;
+    system.permit();
     opener.join();
 
     EXPECT_TRUE(sawForbidBroken);

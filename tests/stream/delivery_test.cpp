@@ -8,7 +8,7 @@
 
 #include "tests/fixtures/fixtures.h"
 #include "tests/stream/hand_built_stream.h"
-#include "tests/stream/stream_session.h"
+#include "tests/stream/stream_test_helpers.h"
 
 namespace {
 
@@ -17,11 +17,11 @@ using stream_test::handleAt;
 class Delivery : public testing::Test {
 protected:
     fixtures::FlacFile write(const fixtures::FlacSpec& spec, const char* name = "stream.flac") {
-        return fixtures::writeFlac(scratch.file(name), spec);
+        return fixtures::writeFlac(scratch.path(name), spec);
     }
 
-    stream_test::ScratchDirectory scratch;
-    stream_test::Session session;
+    kt::TempDir scratch;
+    kt::PluginHost plugin;
 };
 
 fixtures::FlacSpec stereo(uint64_t frames, uint32_t blockSize) {
@@ -37,6 +37,7 @@ struct CallCase {
     uint64_t frames;
     std::vector<int32_t> results;  // the answers of the first calls, in order
 };
+void PrintTo(const CallCase& c, std::ostream* os) { *os << c.name; }
 
 const CallCase kCallCases[] = {
     {"block_4608", 4608, 4608 * 3, {4096, 512, 4096, 512, 4096, 512, -1}},
@@ -54,20 +55,20 @@ TEST_P(CallResults, AnswerFramesPerCallThenMinusOneForever) {
     fixtures::FlacSpec spec = stereo(c.frames, c.blockSize);
     spec.sampleRate = 8000;
     const auto file = write(spec);
-    const uint32_t handle = session.openWithHook(file.path);
+    const uint32_t handle = plugin.openStream(file.path);
     ASSERT_NE(handle, 0u);
-    stream_test::Playback played;
-    for (size_t i = 0; i < c.results.size(); ++i) session.decodeInto(handle, played);
+    kt::Playback played;
+    for (size_t i = 0; i < c.results.size(); ++i) stream_test::decodeOnce(plugin, handle, played);
     EXPECT_EQ(played.results, c.results);
     EXPECT_EQ(played.pcm, fixtures::referencePcm(file.path));
     EXPECT_EQ(handleAt(handle).frameBuffer.get(), 0u) << "the ended stream holds no FrameBuffer";
     EXPECT_EQ(handleAt(handle).frameCount.get(), 0u);
-    session.client().closeStream(handle);
-    session.expectNothingLeft();
+    plugin.client().closeStream(handle);
+    EXPECT_TRUE(plugin.nothingLeft());
 }
 
 INSTANTIATE_TEST_SUITE_P(BlockSizes, CallResults, testing::ValuesIn(kCallCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         stream_test::caseName<CallCase>);
 
 fixtures::StreamInfo streamInfo(uint32_t rate, uint32_t channels, uint32_t bits, uint64_t total,
                                 uint32_t blockSize) {
@@ -85,18 +86,18 @@ TEST_F(Delivery, ElementsAreBigEndianChannelZeroFirst) {
     fixtures::VerbatimFrame frame;
     frame.blockSize = 16;
     frame.sampleRate = 44100;
-    const std::string path = scratch.file("minus_two_one.flac");
+    const std::string path = scratch.path("minus_two_one.flac");
     stream_test::writeHandBuiltFlac(path, streamInfo(44100, 2, 16, 16, 16), {frame}, samples);
 
-    const uint32_t handle = session.openWithHook(path);
+    const uint32_t handle = plugin.openStream(path);
     ASSERT_NE(handle, 0u);
-    const auto played = session.playToEnd(handle);
+    const auto played = plugin.playToEnd(handle);
     ASSERT_EQ(played.results, (std::vector<int32_t>{16, -1}));
     for (size_t i = 0; i < played.pcm.size(); i += 4) {
         ASSERT_EQ(std::vector<uint8_t>(played.pcm.begin() + i, played.pcm.begin() + i + 4),
                   (std::vector<uint8_t>{0xFF, 0xFE, 0x00, 0x01}));
     }
-    session.client().closeStream(handle);
+    plugin.client().closeStream(handle);
 }
 
 // After each call, positionSeconds tells the first sample of the frame most
@@ -106,24 +107,24 @@ TEST_F(Delivery, PositionFollowsTheFrameHeaders) {
     spec.sampleRate = 1000;
     spec.blockSizes = {983, 16, 1001};  // frames start at 983, 999, 2000, ..., 10000
     const auto file = write(spec);
-    const uint32_t handle = session.openWithHook(file.path);
+    const uint32_t handle = plugin.openStream(file.path);
     ASSERT_NE(handle, 0u);
-    EXPECT_EQ(session.client().getAttribute(handle, host::AttrPosition), 0u);
+    EXPECT_EQ(plugin.client().getAttribute(handle, host::AttrPosition), 0u);
 
     std::vector<uint32_t> expected, seen;
-    stream_test::Playback played;
+    kt::Playback played;
     for (size_t k = 1; k < file.frames.size(); ++k) {
-        ASSERT_GT(session.decodeInto(handle, played), 0);
+        ASSERT_GT(stream_test::decodeOnce(plugin, handle, played), 0);
         expected.push_back(static_cast<uint32_t>(file.frames[k].firstSample / 1000));
-        seen.push_back(session.client().getAttribute(handle, host::AttrPosition));
+        seen.push_back(plugin.client().getAttribute(handle, host::AttrPosition));
         EXPECT_EQ(handleAt(handle).positionSeconds.get(), static_cast<int64_t>(seen.back()));
     }
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(seen[1], 0u) << "frame starting at 999 is in second 0";
     EXPECT_EQ(seen[14], 10u) << "frame starting at 10000 is in second 10";
-    session.decodeInto(handle, played);  // the last frame; nothing new is decoded
-    EXPECT_EQ(session.client().getAttribute(handle, host::AttrPosition), expected.back());
-    session.client().closeStream(handle);
+    stream_test::decodeOnce(plugin, handle, played);  // the last frame; nothing new is decoded
+    EXPECT_EQ(plugin.client().getAttribute(handle, host::AttrPosition), expected.back());
+    plugin.client().closeStream(handle);
 }
 
 TEST_F(Delivery, AFrameWithoutSampleRateLeavesThePosition) {
@@ -140,21 +141,21 @@ TEST_F(Delivery, AFrameWithoutSampleRateLeavesThePosition) {
         f.sampleRate = i < 3 ? 500 : 0;  // 500 Hz coded in the header, then none
         frames.push_back(f);
     }
-    const std::string path = scratch.file("no_rate.flac");
+    const std::string path = scratch.path("no_rate.flac");
     stream_test::writeHandBuiltFlac(path, streamInfo(0, 2, 16, 4 * block, block), frames, samples);
-    const uint32_t handle = session.openWithHook(path);
+    const uint32_t handle = plugin.openStream(path);
     ASSERT_NE(handle, 0u);
     EXPECT_EQ(handleAt(handle).info.duration.get(), 0u);
-    stream_test::Playback played;
-    session.decodeInto(handle, played);  // frame 1 decoded: 1000 / 500
-    EXPECT_EQ(session.client().getAttribute(handle, host::AttrPosition), 2u);
-    session.decodeInto(handle, played);  // frame 2: 2000 / 500
-    EXPECT_EQ(session.client().getAttribute(handle, host::AttrPosition), 4u);
-    session.decodeInto(handle, played);  // frame 3 has rate 0
-    EXPECT_EQ(session.client().getAttribute(handle, host::AttrPosition), 4u);
-    EXPECT_EQ(session.decodeInto(handle, played), static_cast<int32_t>(block));
-    EXPECT_EQ(session.decodeInto(handle, played), -1);
-    session.client().closeStream(handle);
+    kt::Playback played;
+    stream_test::decodeOnce(plugin, handle, played);  // frame 1 decoded: 1000 / 500
+    EXPECT_EQ(plugin.client().getAttribute(handle, host::AttrPosition), 2u);
+    stream_test::decodeOnce(plugin, handle, played);  // frame 2: 2000 / 500
+    EXPECT_EQ(plugin.client().getAttribute(handle, host::AttrPosition), 4u);
+    stream_test::decodeOnce(plugin, handle, played);  // frame 3 has rate 0
+    EXPECT_EQ(plugin.client().getAttribute(handle, host::AttrPosition), 4u);
+    EXPECT_EQ(stream_test::decodeOnce(plugin, handle, played), static_cast<int32_t>(block));
+    EXPECT_EQ(stream_test::decodeOnce(plugin, handle, played), -1);
+    plugin.client().closeStream(handle);
 }
 
 struct CrcCase {
@@ -162,6 +163,7 @@ struct CrcCase {
     size_t damagedFrame;
     std::vector<int32_t> results;
 };
+void PrintTo(const CrcCase& c, std::ostream* os) { *os << c.name; }
 
 const CrcCase kCrcCases[] = {
     {"fourth_frame", 3, {4096, 4096, 4096, -1, -1}},
@@ -177,19 +179,19 @@ TEST_P(CrcDuringPlay, DeliversTheFramesBeforeThenMinusOne) {
     const auto reference = fixtures::referencePcm(file.path);
     fixtures::flipInFrame(file, c.damagedFrame);
 
-    const uint32_t handle = session.openWithHook(file.path);
+    const uint32_t handle = plugin.openStream(file.path);
     ASSERT_NE(handle, 0u) << "an error after the metadata does not refuse the stream";
-    stream_test::Playback played;
-    for (size_t i = 0; i < c.results.size(); ++i) session.decodeInto(handle, played);
+    kt::Playback played;
+    for (size_t i = 0; i < c.results.size(); ++i) stream_test::decodeOnce(plugin, handle, played);
     EXPECT_EQ(played.results, c.results);
     EXPECT_EQ(played.pcm, std::vector<uint8_t>(reference.begin(), reference.begin() + played.pcm.size()));
     EXPECT_EQ(handleAt(handle).errorFlag.get(), 1u);
-    session.client().closeStream(handle);
-    session.expectNothingLeft();
+    plugin.client().closeStream(handle);
+    EXPECT_TRUE(plugin.nothingLeft());
 }
 
 INSTANTIATE_TEST_SUITE_P(Damage, CrcDuringPlay, testing::ValuesIn(kCrcCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         stream_test::caseName<CrcCase>);
 
 // Going from 4096-sample frames to a 1000-sample frame needs a new
 // FrameBuffer and nothing else; when that allocation fails, the call still
@@ -199,21 +201,21 @@ TEST_F(Delivery, AFailedFrameBufferAllocationEndsDelivery) {
     spec.blockSizes = {4096, 4096, 1000, 4096};
     const auto file = write(spec);
     const auto reference = fixtures::referencePcm(file.path);
-    const uint32_t handle = session.openWithHook(file.path);
+    const uint32_t handle = plugin.openStream(file.path);
     ASSERT_NE(handle, 0u);
-    stream_test::Playback played;
-    session.decodeInto(handle, played);
-    sim::Memory& memory = session.system().memory();
+    kt::Playback played;
+    stream_test::decodeOnce(plugin, handle, played);
+    sim::Memory& memory = plugin.system().memory();
     const uint64_t before = memory.allocationCount();
     memory.failAllocation(1);
-    EXPECT_EQ(session.decodeInto(handle, played), 4096);
+    EXPECT_EQ(stream_test::decodeOnce(plugin, handle, played), 4096);
     EXPECT_EQ(memory.allocationCount(), before + 1) << "the refill should allocate only the FrameBuffer";
     memory.clearFailures();
-    EXPECT_EQ(session.decodeInto(handle, played), -1);
-    EXPECT_EQ(session.decodeInto(handle, played), -1);
+    EXPECT_EQ(stream_test::decodeOnce(plugin, handle, played), -1);
+    EXPECT_EQ(stream_test::decodeOnce(plugin, handle, played), -1);
     EXPECT_EQ(played.pcm, std::vector<uint8_t>(reference.begin(), reference.begin() + 2 * 4096 * 4));
-    session.client().closeStream(handle);
-    session.expectNothingLeft();
+    plugin.client().closeStream(handle);
+    EXPECT_TRUE(plugin.nothingLeft());
 }
 
 }  // namespace

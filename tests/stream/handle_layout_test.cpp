@@ -7,7 +7,7 @@
 
 #include "abi/byteorder.h"
 #include "tests/fixtures/fixtures.h"
-#include "tests/stream/stream_session.h"
+#include "tests/stream/stream_test_helpers.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ fixtures::FlacSpec knownSpec() {
 class HandleLayout : public testing::Test {
 protected:
     // Fresh memory full of a pattern shows any field left uncleared.
-    HandleLayout() { session.system().memory().setGarbage(0xA5); }
+    HandleLayout() { plugin.system().memory().setGarbage(0xA5); }
 
     std::vector<uint8_t> bytesOf(uint32_t handle) {
         const auto* p = abi::pointerAt<const uint8_t>(handle);
@@ -46,7 +46,7 @@ protected:
     std::vector<uint8_t> expected(const fixtures::FlacFile& file, const std::vector<uint8_t>& actual,
                                   uint32_t hook, uint32_t hostValue) {
         std::vector<uint8_t> b(sizeof(StreamHandle), 0);
-        put32(b, 0, abi::addressOf(session.base()));
+        put32(b, 0, abi::addressOf(plugin.base()));
         put64(b, 8, file.size);
         put32(b, 16, hook);
         put32(b, 20, hostValue);
@@ -75,15 +75,15 @@ protected:
         return b;
     }
 
-    stream_test::ScratchDirectory scratch;
-    stream_test::Session session;
+    kt::TempDir scratch;
+    kt::PluginHost plugin;
 };
 
 TEST_F(HandleLayout, EveryByteAfterOpeningWithoutHook) {
-    const auto file = fixtures::writeFlac(scratch.file("known.flac"), knownSpec());
-    host::TagList tags;
-    tags.add(host::TagHostValue, 0x12345678u);
-    const uint32_t handle = session.client().openStream(file.path.c_str(), tags.items());
+    const auto file = fixtures::writeFlac(scratch.path("known.flac"), knownSpec());
+    kt::OpenOptions options = stream_test::withoutHook();
+    options.hostValue = 0x12345678u;
+    const uint32_t handle = plugin.openStream(file.path, options);
     ASSERT_NE(handle, 0u);
     const std::vector<uint8_t> actual = bytesOf(handle);
     const StreamHandle& h = handleAt(handle);
@@ -96,14 +96,14 @@ TEST_F(HandleLayout, EveryByteAfterOpeningWithoutHook) {
     EXPECT_GT(h.readPosition.get(), file.audioOffset - 1) << "libFLAC has read the metadata";
     EXPECT_LE(h.readPosition.get(), file.size);
     EXPECT_EQ(actual, expected(file, actual, 0, 0x12345678u));
-    EXPECT_EQ(session.hookMessages(), 0u);
-    session.client().closeStream(handle);
-    session.expectNothingLeft();
+    EXPECT_EQ(plugin.messages().size(), 0u);
+    plugin.client().closeStream(handle);
+    EXPECT_TRUE(plugin.nothingLeft());
 }
 
 TEST_F(HandleLayout, WithHookTheFirstFrameWaitsAndTheDisplayLineIsBuilt) {
-    const auto file = fixtures::writeFlac(scratch.file("known.flac"), knownSpec());
-    const uint32_t handle = session.openWithHook(file.path);
+    const auto file = fixtures::writeFlac(scratch.path("known.flac"), knownSpec());
+    const uint32_t handle = plugin.openStream(file.path);
     ASSERT_NE(handle, 0u);
     std::vector<uint8_t> actual = bytesOf(handle);
     const StreamHandle& h = handleAt(handle);
@@ -115,23 +115,23 @@ TEST_F(HandleLayout, WithHookTheFirstFrameWaitsAndTheDisplayLineIsBuilt) {
     put32(want, 148, 4096);                     // frameCount: the first frame
     putText(want, 668, "Band / Hits");
     EXPECT_EQ(actual, want);
-    EXPECT_GT(session.hookMessages(), 0u);
-    session.client().closeStream(handle);
-    session.expectNothingLeft();
+    EXPECT_GT(plugin.messages().size(), 0u);
+    plugin.client().closeStream(handle);
+    EXPECT_TRUE(plugin.nothingLeft());
 }
 
 TEST_F(HandleLayout, PlayerNameAndCopyrightAreOneCopyForAllStreams) {
-    const auto file = fixtures::writeFlac(scratch.file("known.flac"), knownSpec());
-    const uint32_t first = session.openWithoutHook(file.path);
-    const uint32_t second = session.openWithoutHook(file.path);
+    const auto file = fixtures::writeFlac(scratch.path("known.flac"), knownSpec());
+    const uint32_t first = plugin.openStream(file.path, stream_test::withoutHook());
+    const uint32_t second = plugin.openStream(file.path, stream_test::withoutHook());
     ASSERT_NE(first, 0u);
     ASSERT_NE(second, 0u);
     EXPECT_NE(first, second);
     EXPECT_EQ(handleAt(first).info.playerName.address(), handleAt(second).info.playerName.address());
     EXPECT_EQ(handleAt(first).info.copyright.address(), handleAt(second).info.copyright.address());
-    session.client().closeStream(first);
-    session.client().closeStream(second);
-    session.expectNothingLeft();
+    plugin.client().closeStream(first);
+    plugin.client().closeStream(second);
+    EXPECT_TRUE(plugin.nothingLeft());
 }
 
 struct DurationCase {
@@ -140,6 +140,7 @@ struct DurationCase {
     uint64_t totalSamples;
     uint32_t duration;
 };
+void PrintTo(const DurationCase& c, std::ostream* os) { *os << c.name; }
 
 const DurationCase kDurations[] = {
     {"above_2_to_32_samples", 44100, (uint64_t{1} << 33) + 5, 194783},
@@ -155,23 +156,23 @@ TEST_P(Duration, IsTheFullSampleCountOverTheRate) {
     const DurationCase& c = GetParam();
     fixtures::FlacSpec spec = knownSpec();
     spec.frames = 5000;
-    const auto file = fixtures::writeFlac(scratch.file("lying.flac"), spec);
+    const auto file = fixtures::writeFlac(scratch.path("lying.flac"), spec);
     fixtures::StreamInfoLie lie;
     lie.sampleRate = c.sampleRate;
     lie.totalSamples = c.totalSamples;
     fixtures::lieInStreamInfo(file.path, lie);
 
-    const uint32_t handle = session.openWithoutHook(file.path);
+    const uint32_t handle = plugin.openStream(file.path, stream_test::withoutHook());
     ASSERT_NE(handle, 0u);
     const StreamHandle& h = handleAt(handle);
     EXPECT_EQ(h.totalSamples.get(), c.totalSamples);
     EXPECT_EQ(h.info.duration.get(), c.duration);
     EXPECT_EQ(h.totalSeconds.get(), c.duration);
     EXPECT_EQ(h.info.sampleRate.get(), c.sampleRate);
-    session.client().closeStream(handle);
+    plugin.client().closeStream(handle);
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, Duration, testing::ValuesIn(kDurations),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         stream_test::caseName<DurationCase>);
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "tests/fixtures/fixtures.h"
-#include "tests/stream/stream_session.h"
+#include "tests/stream/stream_test_helpers.h"
 
 namespace {
 
@@ -99,12 +99,12 @@ class PlaybackMatrix : public testing::TestWithParam<MatrixCase> {
 protected:
     fixtures::FlacFile write() {
         const MatrixCase& c = GetParam();
-        const std::string path = scratch.file(std::string(c.name) + ".flac");
+        const std::string path = scratch.path(std::string(c.name) + ".flac");
         return c.byProgram ? fixtures::writeFlacWithProgram(path, c.spec) : fixtures::writeFlac(path, c.spec);
     }
 
-    stream_test::ScratchDirectory scratch;
-    stream_test::Session session;
+    kt::TempDir scratch;
+    kt::PluginHost plugin;
 };
 
 TEST_P(PlaybackMatrix, DeliversTheReferencePcm) {
@@ -115,18 +115,18 @@ TEST_P(PlaybackMatrix, DeliversTheReferencePcm) {
         ASSERT_LT(file.size, kSmallFile);
     }
 
-    const uint32_t handle = session.openWithHook(file.path);
+    const uint32_t handle = plugin.openStream(file.path);
     ASSERT_NE(handle, 0u);
     EXPECT_EQ(stream_test::handleAt(handle).info.channels.get(), file.spec.channels);
-    const stream_test::Playback played = session.playToEnd(handle);
+    const kt::Playback played = plugin.playToEnd(handle);
     EXPECT_EQ(played.pcm.size() / 4, file.spec.frames);
     EXPECT_TRUE(played.pcm == reference) << "the delivered PCM differs from the reference";
     EXPECT_EQ(played.results.back(), -1);
-    session.client().closeStream(handle);
-    session.expectNothingLeft();
+    plugin.client().closeStream(handle);
+    EXPECT_TRUE(plugin.nothingLeft());
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PlaybackMatrix, testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         stream_test::caseName<MatrixCase>);
 
 }  // namespace

@@ -1,0 +1,182 @@
+#include "bench/bench_files.h"
+
+#include <FLAC/metadata.h>
+#include <FLAC/stream_encoder.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+namespace bench {
+
+namespace {
+
+// Bump when the signal or the encoder settings change, so that old files in
+// a cache are not taken for new ones.
+constexpr const char* kGeneration = "g1";
+
+BenchFile make(const char* stem, const char* description, uint32_t rate, uint32_t channels,
+               uint32_t bits, uint32_t seconds, uint32_t blockSize) {
+    BenchFile f;
+    f.name = std::string(stem) + "-" + kGeneration;
+    f.description = description;
+    f.format = {rate, channels, bits};
+    f.seconds = seconds;
+    f.blockSize = blockSize;
+    return f;
+}
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The metadata every file carries (tags, the optional seek table and
+// picture); owned here and handed to the encoder.
+class Metadata {
+public:
+    explicit Metadata(const BenchFile& file) {
+        auto* tags = FLAC__metadata_object_new(FLAC__METADATA_TYPE_VORBIS_COMMENT);
+        addTag(tags, "TITLE", "Bench signal");
+        addTag(tags, "ARTIST", "kestrel");
+        addTag(tags, "ALBUM", "Benchmarks");
+        addTag(tags, "DATE", "2008");
+        blocks_.push_back(tags);
+        if (file.seekTable) {
+            auto* table = FLAC__metadata_object_new(FLAC__METADATA_TYPE_SEEKTABLE);
+            FLAC__metadata_object_seektable_template_append_spaced_points_by_samples(
+                table, file.format.sampleRate * 10, file.totalSamples());
+            FLAC__metadata_object_seektable_template_sort(table, true);
+            blocks_.push_back(table);
+        }
+        if (file.pictureBytes > 0) {
+            auto* picture = FLAC__metadata_object_new(FLAC__METADATA_TYPE_PICTURE);
+            std::vector<FLAC__byte> data(file.pictureBytes);
+            uint32_t x = 1;
+            for (auto& b : data) {
+                x = x * 1664525u + 1013904223u;
+                b = static_cast<FLAC__byte>(x >> 24);
+            }
+            picture->data.picture.type = FLAC__STREAM_METADATA_PICTURE_TYPE_FRONT_COVER;
+            char mime[] = "image/jpeg";
+            FLAC__metadata_object_picture_set_mime_type(picture, mime, true);
+            FLAC__metadata_object_picture_set_data(picture, data.data(), file.pictureBytes, true);
+            picture->data.picture.width = 1000;
+            picture->data.picture.height = 1000;
+            picture->data.picture.depth = 24;
+            blocks_.push_back(picture);
+        }
+    }
+    ~Metadata() {
+        for (auto* b : blocks_) FLAC__metadata_object_delete(b);
+    }
+    Metadata(const Metadata&) = delete;
+    Metadata& operator=(const Metadata&) = delete;
+    std::vector<FLAC__StreamMetadata*>& blocks() { return blocks_; }
+
+private:
+    static void addTag(FLAC__StreamMetadata* tags, const char* name, const char* value) {
+        FLAC__StreamMetadata_VorbisComment_Entry entry;
+        if (FLAC__metadata_object_vorbiscomment_entry_from_name_value_pair(&entry, name, value))
+            FLAC__metadata_object_vorbiscomment_append_comment(tags, entry, false);  // takes the entry
+    }
+    std::vector<FLAC__StreamMetadata*> blocks_;
+};
+
+bool encode(const std::string& path, const BenchFile& file) {
+    FLAC__StreamEncoder* encoder = FLAC__stream_encoder_new();
+    if (!encoder) return false;
+    Metadata metadata(file);
+    FLAC__stream_encoder_set_channels(encoder, file.format.channels);
+    FLAC__stream_encoder_set_bits_per_sample(encoder, file.format.bitsPerSample);
+    FLAC__stream_encoder_set_sample_rate(encoder, file.format.sampleRate);
+    FLAC__stream_encoder_set_compression_level(encoder, 5);
+    FLAC__stream_encoder_set_blocksize(encoder, file.blockSize);
+    FLAC__stream_encoder_set_total_samples_estimate(encoder, file.totalSamples());
+    FLAC__stream_encoder_set_metadata(encoder, metadata.blocks().data(),
+                                      static_cast<uint32_t>(metadata.blocks().size()));
+    const std::string partial = path + ".partial";
+    bool ok = FLAC__stream_encoder_init_file(encoder, partial.c_str(), nullptr, nullptr) ==
+              FLAC__STREAM_ENCODER_INIT_STATUS_OK;
+    MusicSignal signal(file.format);
+    std::vector<int32_t> chunk;
+    for (uint64_t done = 0; ok && done < file.totalSamples();) {
+        const uint64_t left = file.totalSamples() - done;
+        const uint32_t n = left < 65536 ? static_cast<uint32_t>(left) : 65536;
+        signal.next(n, chunk);
+        ok = FLAC__stream_encoder_process_interleaved(encoder, chunk.data(), n);
+        done += n;
+    }
+    ok = FLAC__stream_encoder_finish(encoder) && ok;
+    FLAC__stream_encoder_delete(encoder);
+    if (ok) ok = std::rename(partial.c_str(), path.c_str()) == 0;
+    if (!ok) std::remove(partial.c_str());
+    return ok;
+}
+
+}  // namespace
+
+std::vector<BenchFile> playbackFiles() {
+    return {
+        make("s16-44k-stereo-b4096", "16-bit stereo 44.1 kHz, block 4096", 44100, 2, 16, 600, 4096),
+        make("s16-44k-stereo-b1152", "16-bit stereo 44.1 kHz, block 1152", 44100, 2, 16, 600, 1152),
+        make("s24-96k-stereo", "24-bit stereo 96 kHz, block 4096", 96000, 2, 24, 600, 4096),
+        make("s16-44k-mono", "16-bit mono 44.1 kHz, block 4096", 44100, 1, 16, 600, 4096),
+    };
+}
+
+BenchFile shortFile() {
+    return make("s16-44k-stereo-1min", "1 minute, 16-bit stereo", 44100, 2, 16, 60, 4096);
+}
+
+BenchFile longFile() {
+    return make("s16-44k-stereo-60min", "60 minutes, 16-bit stereo", 44100, 2, 16, 3600, 4096);
+}
+
+BenchFile pictureFile() {
+    BenchFile f = make("s16-44k-stereo-1min-picture", "1 minute with a 1 MB picture", 44100, 2, 16, 60, 4096);
+    f.pictureBytes = 1 << 20;
+    return f;
+}
+
+BenchFile noSeekTableFile() {
+    BenchFile f = playbackFiles().front();
+    f.name = "s16-44k-stereo-b4096-noseektable-" + std::string(kGeneration);
+    f.description += ", no seek table";
+    f.seekTable = false;
+    return f;
+}
+
+std::vector<BenchFile> allFiles() {
+    std::vector<BenchFile> all = playbackFiles();
+    for (const auto& f : {shortFile(), longFile(), pictureFile(), noSeekTableFile()}) all.push_back(f);
+    return all;
+}
+
+std::string pathOf(const std::string& cacheDir, const BenchFile& file) {
+    return cacheDir + "/" + file.name + ".flac";
+}
+
+bool ensureFiles(const std::string& cacheDir, const std::vector<BenchFile>& files) {
+    std::vector<const BenchFile*> missing;
+    for (const auto& f : files)
+        if (!exists(pathOf(cacheDir, f))) missing.push_back(&f);
+    if (missing.empty()) return true;
+    std::fprintf(stderr, "bench: making %zu file(s) in %s\n", missing.size(), cacheDir.c_str());
+    std::atomic<size_t> next{0};
+    std::atomic<bool> ok{true};
+    std::vector<std::thread> workers;
+    const size_t count = std::min<size_t>(missing.size(), std::max(1u, std::thread::hardware_concurrency()));
+    for (size_t w = 0; w < count; ++w) {
+        workers.emplace_back([&] {
+            for (size_t i; (i = next++) < missing.size();) {
+                if (!encode(pathOf(cacheDir, *missing[i]), *missing[i])) ok = false;
+            }
+        });
+    }
+    for (auto& t : workers) t.join();
+    return ok;
+}
+
+}  // namespace bench

@@ -1,0 +1,40 @@
+// The files the bench plays: what each one is, and making it on first use
+// in a cache directory with libFLAC's encoder.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bench/music_signal.h"
+
+namespace bench {
+
+struct BenchFile {
+    std::string name;         // file name in the cache directory, without ".flac"
+    std::string description;  // for the tables
+    SignalFormat format;
+    uint32_t seconds = 0;
+    uint32_t blockSize = 4096;
+    bool seekTable = true;        // a seek point every 10 seconds
+    uint32_t pictureBytes = 0;    // a PICTURE block of this much image data
+
+    uint64_t totalSamples() const { return static_cast<uint64_t>(seconds) * format.sampleRate; }
+};
+
+// Table 1: the formats the plug-in is measured on, against the bare client.
+std::vector<BenchFile> playbackFiles();
+// Table 2: files for peak memory, file examination and seeking.
+BenchFile shortFile();          // 1 minute
+BenchFile longFile();           // 60 minutes
+BenchFile pictureFile();        // 1 minute with a 1 MB picture
+BenchFile noSeekTableFile();    // as the first playback file, without a seek table
+
+// Every file above.
+std::vector<BenchFile> allFiles();
+
+std::string pathOf(const std::string& cacheDir, const BenchFile& file);
+// Makes every missing file, several at a time. False when one could not be made.
+bool ensureFiles(const std::string& cacheDir, const std::vector<BenchFile>& files);
+
+}  // namespace bench

@@ -1,0 +1,61 @@
+// The plug-in as a host player drives it: a booted simulated system, the
+// library opened by name, and its vectors called through the jump table.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "player/plugin_client.h"
+#include "sim/system.h"
+
+namespace bench {
+
+// What one stream's playback cost in memory: the simulated system's
+// allocation accounts, and this process's resident memory.
+struct PlaybackAccount {
+    uint64_t steadyAllocations = 0;    // after the first call, while every frame has the full block size
+    uint64_t playbackAllocations = 0;  // from OpenStream to the last DecodeStream
+    uint32_t liveAfterClose = 0;       // task-pooled blocks left behind by the stream
+    double residentEarlyKib = 0;       // once the first 1/60 of the stream has been delivered
+    double residentAtEndKib = 0;       // after the last DecodeStream, before CloseStream
+};
+
+class PluginPath {
+public:
+    PluginPath();
+    ~PluginPath();
+    PluginPath(const PluginPath&) = delete;
+    PluginPath& operator=(const PluginPath&) = delete;
+
+    bool ready() const { return base_ != nullptr; }
+    sim::System& system() { return system_; }
+
+    // OpenStream with a notification hook, as a player opens a file to play it.
+    bool open(const char* path);
+    // DecodeStream until it answers -1.
+    void decodeToEnd();
+    bool seekTo(int32_t seconds);  // SeekStream
+    void close();                  // CloseStream
+
+    // Open, play to the end and close, keeping the accounts above.
+    PlaybackAccount playAccounted(const char* path, uint64_t totalSamples, uint32_t blockSize);
+    // ExamineFile with every query tag.
+    bool examine(const char* path);
+
+    uint64_t framesDelivered() const { return frames_; }
+    uint32_t messagesReceived() const { return messages_; }
+
+private:
+    int32_t decodeOnce();
+
+    sim::System system_;
+    abi::Library* base_ = nullptr;
+    host::PluginClient client_{nullptr};
+    host::NotificationHook hook_;
+    uint32_t handle_ = 0;
+    uint64_t frames_ = 0;
+    uint32_t messages_ = 0;
+    std::unique_ptr<uint32_t[]> buffer_;
+};
+
+}  // namespace bench

@@ -1,0 +1,19 @@
+// The full bench: makes the files, times both paths natively, counts their
+// instructions under callgrind, and prints the two tables and where the
+// plug-in's extra instructions go.
+#pragma once
+
+#include <string>
+
+namespace bench {
+
+struct ReportOptions {
+    std::string cacheDir;   // the bench files
+    std::string outDir;     // callgrind output files
+    unsigned runs = 5;      // timed runs per path and file
+    unsigned jobs = 1;      // child processes at a time
+};
+
+int runReport(const ReportOptions& options);
+
+}  // namespace bench

@@ -1,0 +1,76 @@
+// The host side of a test: a freshly booted simulated system with the
+// plug-in opened by name, a client for its vectors, a notification hook
+// that keeps every message, and the checks that nothing was left behind.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "player/plugin_client.h"
+#include "sim/system.h"
+
+namespace kt {
+
+// What playing a stream to its end gave.
+struct Playback {
+    std::vector<uint8_t> pcm;      // every frame delivered, in order
+    std::vector<int32_t> results;  // every DecodeStream answer, the closing -1 included
+    bool overran = false;          // some call wrote past the host's 4096-frame buffer
+    bool ended = false;            // a call answered -1 (not stopped by the call limit)
+    uint64_t frames() const { return pcm.size() / 4; }
+};
+
+struct OpenOptions {
+    bool withHook = true;                // pass the collecting hook (tag 0x80080001)
+    std::optional<uint32_t> hostValue = {};  // tag 0x80080003
+};
+
+class PluginHost {
+public:
+    // Boots a system; with `openNow` also opens the plug-in and fails the
+    // running test when it does not open.
+    explicit PluginHost(sim::BootConfig config = {}, bool openNow = true);
+    ~PluginHost();
+    PluginHost(const PluginHost&) = delete;
+    PluginHost& operator=(const PluginHost&) = delete;
+
+    sim::System& system() { return system_; }
+
+    // Opens the library "kestrel"; answers whether it opened.
+    bool openPlugin();
+    // Closes it if open (any number of times).
+    void closePlugin();
+    bool pluginOpen() const { return base_ != nullptr; }
+    abi::Library* base() const { return base_; }
+    // Requires the plug-in to be open.
+    const host::PluginClient& client() const;
+
+    abi::Hook* hook() { return hook_.hook(); }
+    const std::vector<host::ReceivedMessage>& messages() const { return messages_; }
+    void clearMessages() { messages_.clear(); }
+
+    // OpenStream with a tag list built from `options`; the handle or 0.
+    uint32_t openStream(const std::string& path, const OpenOptions& options = {});
+    // DecodeStream until it answers -1 (or anything outside 1 to 4096, or
+    // `maxCalls` calls were made).
+    Playback playToEnd(uint32_t handle, uint32_t maxCalls = 100000);
+
+    // The calling task holds no task-pooled memory, no file is open and the
+    // memory accounts saw no misuse.
+    ::testing::AssertionResult nothingLeft();
+    // Closes the plug-in, then nothingLeft() and no MUI object alive.
+    ::testing::AssertionResult closeAndCheck();
+
+private:
+    sim::System system_;
+    abi::Library* base_ = nullptr;
+    std::optional<host::PluginClient> client_;
+    std::vector<host::ReceivedMessage> messages_;
+    host::NotificationHook hook_;
+};
+
+}  // namespace kt
