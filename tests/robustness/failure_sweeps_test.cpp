@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <ostream>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -275,6 +276,9 @@ constexpr Sequence kSequences[] = {
     {"Examine", examine, true},
     {"AboutPanelCreateDispose", aboutPanelCreateDispose, false},
 };
+
+void PrintTo(const Sequence& sequence, std::ostream* out) { *out << sequence.name; }
+void PrintTo(const FailureMode& mode, std::ostream* out) { *out << mode.name; }
 
 using SweepCase = std::tuple<Sequence, FailureMode>;
 
