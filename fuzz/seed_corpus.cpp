@@ -1,9 +1,5 @@
-// Writes the seed corpora of the fuzz targets, from the fixture generator:
-//   kestrel-fuzz-seeds DIR  ->  DIR/play, DIR/examine, DIR/comments
-// Play and examine seeds are small streams of many shapes, sound and
-// damaged, each followed by its control bytes; comment seeds are entry
-// lists, one entry per line.
-#include <cstdio>
+#include "fuzz/seed_corpus.h"
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -91,12 +87,10 @@ void writeSeed(const fs::path& path, std::vector<uint8_t> bytes, const std::vect
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: kestrel-fuzz-seeds DIR\n");
-        return 2;
-    }
-    const fs::path root = argv[1];
+namespace fuzz {
+
+void writeSeedCorpora(const std::string& directory) {
+    const fs::path root = directory;
     for (const char* target : {"play", "examine", "comments"}) fs::create_directories(root / target);
 
     const fs::path scratch = root / "scratch.flac";
@@ -121,5 +115,6 @@ int main(int argc, char** argv) {
         fixtures::writeFile((root / "comments" / ("entries-" + std::to_string(++n))).string(),
                             std::vector<uint8_t>(input.begin(), input.end()));
     }
-    return 0;
 }
+
+}  // namespace fuzz
