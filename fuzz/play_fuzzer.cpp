@@ -1,7 +1,8 @@
-// A whole play of the input as a file: OpenStream with a hook, DecodeStream
-// to the end within a budget, two or three SeekStream calls at positions
-// from the input's control bytes with more decoding after each, and
-// CloseStream, checking every answer and that nothing is left afterwards.
+// A whole play of the input as a file: OpenStream (with a hook, or without
+// one, as a control byte says), DecodeStream to the end within a budget,
+// two or three SeekStream calls at positions from the input's control
+// bytes with more decoding after each, and CloseStream, checking every
+// answer and that nothing is left afterwards.
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -18,8 +19,10 @@ namespace {
 constexpr uint32_t kCallBudget = 256;
 constexpr uint64_t kFrameBudget = 1u << 19;
 
-// Control bytes: the number of seeks (2 or 3) and the three targets.
+// Control bytes: flags (bit 0: a third seek; bit 1: open without a hook)
+// and the three seek targets.
 constexpr size_t kControlBytes = 4;
+constexpr uint32_t kHostValue = 0x12345678;
 
 // A control byte as a target second: small values both ways, and the
 // extremes for the two ends of the signed range.
@@ -49,6 +52,11 @@ public:
             }
             frames += static_cast<uint32_t>(n);
         }
+    }
+
+    void requireNoFrameYet() {
+        fuzz::require(client_.decodeStream(handle_, buffer_.data()) == -1, "no frame before the first decode");
+        ended_ = true;
     }
 
     void seek(int32_t seconds) {
@@ -98,7 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::Host host;
     fuzz::CheckingHook hook;
     host::TagList tags;
-    tags.add(host::TagHook, hook.hook());
+    const bool withHook = (input.control[0] & 2) == 0;
+    if (withHook) tags.add(host::TagHook, hook.hook());
+    tags.add(host::TagHostValue, kHostValue);
     const uint32_t handle = host.client().openStream(path.c_str(), tags.items());
     if (handle == 0) {
         hook.requireSilence();
@@ -107,10 +117,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     const auto& opened = *abi::pointerAt<const StreamHandle>(handle);
     fuzz::requireTextsTerminated(opened);
-    hook.requireSequenceFor(opened);
+    fuzz::require(opened.hostValue.get() == kHostValue, "the host's value is kept");
+    if (withHook) hook.requireSequenceFor(opened);
+    else hook.requireSilence();
 
     Play play(host, handle);
     play.checkAttributes();
+    // Without a hook opening decodes nothing: the stream has no frame until a seek.
+    if (!withHook) play.requireNoFrameYet();
     play.decode(kCallBudget);
     const int seeks = 2 + (input.control[0] & 1);
     for (int i = 0; i < seeks; ++i) {

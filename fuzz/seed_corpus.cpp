@@ -100,9 +100,10 @@ void writeSeedCorpora(const std::string& directory) {
         if (seed.damage) seed.damage(file);
         const auto bytes = fixtures::readFile(scratch.string());
         // Seek to 1 s and back to 0, or (every other seed) to 2 s, beyond
-        // the end and backwards.
-        const std::vector<uint8_t> play = variant % 2 == 0 ? std::vector<uint8_t>{0, 1, 0, 0}
-                                                           : std::vector<uint8_t>{1, 2, 100, 0xFF};
+        // the end and backwards; every other pair of seeds opens without a hook.
+        const uint8_t flags = variant % 4;
+        const std::vector<uint8_t> play = variant % 2 == 0 ? std::vector<uint8_t>{flags, 1, 0, 0}
+                                                           : std::vector<uint8_t>{flags, 2, 100, 0xFF};
         writeSeed(root / "play" / seed.name, bytes, play);
         writeSeed(root / "examine" / seed.name, bytes, {static_cast<uint8_t>(variant % 4)});
         ++variant;
