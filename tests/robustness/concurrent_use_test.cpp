@@ -9,6 +9,7 @@
 #include <array>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <mutex>
 #include <thread>
@@ -25,7 +26,7 @@ namespace {
 constexpr int kPlayers = 4;
 constexpr int kRounds = 3;
 constexpr int kOpeners = 2;
-constexpr int kOpenerCycles = 40;
+constexpr int kOpenerCycles = 60;
 
 struct Track {
     std::string path;
@@ -88,12 +89,9 @@ std::vector<uint8_t> playToEnd(const host::PluginClient& client, uint32_t handle
     }
 }
 
-// One player task: its own opening of the library, and per round a whole
-// play, a play from the middle and an examination.
+// One player task: per round its own opening of the library, a whole play,
+// a play from the middle and an examination.
 void player(sim::System& system, const std::vector<Track>& tracks, int index) {
-    abi::Library* base = system.openLibrary("kestrel", 4);
-    ASSERT_NE(base, nullptr);
-    const host::PluginClient client(base);
     uint32_t messages = 0;
     host::NotificationHook hook([&](const host::ReceivedMessage&) { ++messages; });
     host::TagList tags;
@@ -102,6 +100,9 @@ void player(sim::System& system, const std::vector<Track>& tracks, int index) {
     for (int round = 0; round < kRounds; ++round) {
         const Track& track = tracks[(index + round) % tracks.size()];
         SCOPED_TRACE(track.path);
+        abi::Library* base = system.openLibrary("kestrel", 4);
+        ASSERT_NE(base, nullptr);
+        const host::PluginClient client(base);
 
         uint32_t handle = client.openStream(track.path.c_str(), tags.items());
         ASSERT_NE(handle, 0u);
@@ -124,9 +125,9 @@ void player(sim::System& system, const std::vector<Track>& tracks, int index) {
         EXPECT_EQ(client.examineFile(track.path.c_str(), queries.items()), 1u);
         EXPECT_EQ(abi::loadBig32(length.data()), track.seconds);
         EXPECT_EQ(std::strncmp(title.data(), "Track ", 6), 0) << title.data();
+        system.closeLibrary(base);
     }
     EXPECT_EQ(messages, 2u * kRounds * 9) << "each opening notifies title, artist and the display line";
-    system.closeLibrary(base);
     EXPECT_EQ(system.memory().currentTask().liveAllocations, 0u) << "player " << index;
 }
 
@@ -146,6 +147,22 @@ void opener(sim::System& system, int index) {
     EXPECT_EQ(system.memory().currentTask().liveAllocations, 0u) << "opener " << index;
 }
 
+// Starts `players` tasks running `playerTask` and `openers` running
+// `openerTask` at once, and waits for all of them.
+void runTogether(int players, const std::function<void(int)>& playerTask, int openers,
+                 const std::function<void(int)>& openerTask) {
+    StartGate start(players + openers);
+    std::vector<std::thread> tasks;
+    for (int i = 0; i < players + openers; ++i) {
+        tasks.emplace_back([&, i] {
+            start.arriveAndWait();
+            if (i < players) playerTask(i);
+            else openerTask(i - players);
+        });
+    }
+    for (std::thread& task : tasks) task.join();
+}
+
 TEST(ConcurrentUse, PlayersAndOpenersShareTheLibrary) {
     kt::TempDir directory;
     const std::vector<Track> tracks = writeTracks(directory);
@@ -156,21 +173,10 @@ TEST(ConcurrentUse, PlayersAndOpenersShareTheLibrary) {
     config.muimasterLoadDelay = std::chrono::milliseconds(5);
     sim::System system(config);
 
-    StartGate start(kPlayers + kOpeners);
-    std::vector<std::thread> tasks;
-    for (int i = 0; i < kPlayers; ++i) {
-        tasks.emplace_back([&, i] {
-            start.arriveAndWait();
-            player(system, tracks, i);
-        });
-    }
-    for (int i = 0; i < kOpeners; ++i) {
-        tasks.emplace_back([&, i] {
-            start.arriveAndWait();
-            opener(system, i);
-        });
-    }
-    for (std::thread& task : tasks) task.join();
+    // With players, openers never see the library idle; alone, their last
+    // Close and next Open meet on muiLock too.
+    runTogether(kPlayers, [&](int i) { player(system, tracks, i); }, kOpeners, [&](int i) { opener(system, i); });
+    runTogether(0, nullptr, 2 * kOpeners, [&](int i) { opener(system, i); });
 
     abi::Library* loaded = system.findLibrary("kestrel");
     ASSERT_NE(loaded, nullptr);
@@ -182,7 +188,7 @@ TEST(ConcurrentUse, PlayersAndOpenersShareTheLibrary) {
     EXPECT_EQ(system.muimaster().liveObjects(), 0u);
     const sim::LibraryStats mui = system.stats("muimaster.library");
     EXPECT_EQ(mui.opens, mui.closes);
-    EXPECT_GE(mui.opens, 1u);
+    EXPECT_GE(mui.opens, 2u) << "openers alone must have seen the library idle";
 }
 
 }  // namespace
