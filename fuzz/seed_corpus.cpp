@@ -21,13 +21,7 @@ struct StreamSeed {
 };
 
 fixtures::FlacSpec shortSpec(uint32_t rate, uint32_t channels, uint32_t bits, uint64_t frames, uint32_t block) {
-    fixtures::FlacSpec spec;
-    spec.sampleRate = rate;
-    spec.channels = channels;
-    spec.bitsPerSample = bits;
-    spec.frames = frames;
-    spec.blockSize = block;
-    return spec;
+    return {.sampleRate = rate, .channels = channels, .bitsPerSample = bits, .frames = frames, .blockSize = block};
 }
 
 std::vector<StreamSeed> streamSeeds() {
