@@ -72,8 +72,6 @@ void Host::requireNothingLeft() {
 namespace {
 bool terminatedWithin(const char* field, size_t size) { return std::memchr(field, 0, size) != nullptr; }
 
-size_t lengthOf(const char* text) { return std::strlen(text); }
-
 uint32_t expectedMessages(const StreamHandle& handle) {
     const bool artist = handle.artist[0] != '\0';
     const bool album = handle.album[0] != '\0';
@@ -106,7 +104,7 @@ void CheckingHook::check(const host::ReceivedMessage& message) {
         } else {
             require(std::strcmp(text, "FLAC") == 0, "a text outside the handle is the format name");
         }
-        require(length == lengthOf(text) + 1, "a text's length counts its terminator");
+        require(length == std::strlen(text) + 1, "a text's length counts its terminator");
     };
     switch (message.command) {
         case host::CommandFormat: requireText(message.identifier, message.length); break;
