@@ -1,14 +1,8 @@
 # 32-bit big-endian PowerPC, run under qemu-ppc.
-set(CMAKE_SYSTEM_NAME Linux)
+set(KESTREL_TRIPLE powerpc-linux-gnu)
+set(KESTREL_LOADER ld.so.1)
+include(${CMAKE_CURRENT_LIST_DIR}/cross-common.cmake)
 set(CMAKE_SYSTEM_PROCESSOR powerpc)
 set(CMAKE_C_COMPILER powerpc-linux-gnu-gcc)
 set(CMAKE_CXX_COMPILER powerpc-linux-gnu-g++)
-set(CMAKE_FIND_ROOT_PATH /usr/powerpc-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-set(KESTREL_SYSROOT /usr/powerpc-linux-gnu)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-ppc -L /usr/powerpc-linux-gnu)
-set(CMAKE_EXE_LINKER_FLAGS_INIT
-    "-Wl,--dynamic-linker=/usr/powerpc-linux-gnu/lib/ld.so.1 -Wl,-rpath,/usr/powerpc-linux-gnu/lib")
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-ppc -L ${KESTREL_SYSROOT})

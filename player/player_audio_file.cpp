@@ -9,6 +9,7 @@
 
 #include "abi/byteorder.h"
 #include "library/host_conventions.h"
+#include "player/player_cli.h"
 
 namespace player {
 
@@ -175,14 +176,14 @@ std::unique_ptr<AudioSink> openAudioSink(OutputKind kind, const std::string& des
     if (owned) {
         file = std::fopen(destination.c_str(), "wb");
         if (file == nullptr) {
-            why = "cannot create " + destination + ": " + std::strerror(errno);
+            why = "cannot create " + displayPath(destination) + ": " + std::strerror(errno);
             return nullptr;
         }
     }
     FileSink::HeaderFor header = nullptr;
     if (kind == OutputKind::Wav) header = wavHeader;
     if (kind == OutputKind::Aiff) header = aiffHeader;
-    const std::string name = owned ? destination : "standard output";
+    const std::string name = owned ? displayPath(destination) : "standard output";
     auto sink = std::make_unique<FileSink>(file, owned, name, header, kind == OutputKind::Wav, sampleRate);
     if (!sink->start(expectedFrames)) {
         why = sink->error();

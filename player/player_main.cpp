@@ -22,8 +22,8 @@ void printProgramHelp() {
     for (const Command* command : kCommands) std::printf("  %s\n", command->synopsis);
     std::printf("\n  -h, --help                           show this help\n"
                 "\n%s COMMAND --help shows a command's own help.\n"
-                "Exit status: 0 success, 1 a file was refused or could not be read or\n"
-                "written, 2 a usage error.\n",
+                "Exit status: 0 success, 1 a file was refused, could not be read or\n"
+                "written, or did not match its signature, 2 a usage error.\n",
                 player::kProgramName);
 }
 

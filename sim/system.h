@@ -98,6 +98,10 @@ public:
     virtual uint64_t callCount(DosOp op) const = 0;
     virtual uint64_t bytesRead() const = 0;
     virtual uint32_t openFiles() const = 0;
+    // Misuse seen: a handle that is not open (never opened, or closed
+    // already) given to Close, Read, Write, the seek or the examination.
+    // The call still fails as it always did. Empty when all was well.
+    virtual std::vector<std::string> errors() const = 0;
     // A file's comment: its user.comment extended attribute, or the side
     // file <path>.comment where the file system has no extended attributes.
     virtual bool setComment(const std::string& path, const std::string& comment) = 0;
@@ -176,6 +180,10 @@ public:
     Muimaster& muimaster();
     DebugLog& debug();
     LibraryStats stats(const char* name) const;
+    // Semaphore misuse seen: a semaphore obtained or released that
+    // InitSemaphore never prepared, or released by a task that does not
+    // hold it. Empty when all was well.
+    std::vector<std::string> semaphoreErrors() const;
 
     // Forbid state of the calling task (for tests of exec itself).
     void forbid();

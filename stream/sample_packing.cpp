@@ -23,14 +23,23 @@ struct ShiftUp {
 inline uint32_t half(int32_t sample) { return static_cast<uint16_t>(sample); }
 
 // The element for two 16-bit halves, as the native word whose bytes in
-// memory are big-endian. Written with shifts and masks rather than a byte
-// swap so that the loops below vectorise on either byte order.
+// memory are big-endian: one byte swap on a little-endian machine.
 inline uint32_t element(uint32_t high, uint32_t low) {
+    const uint32_t word = (high << 16) | low;
     if constexpr (abi::kNativeBigEndian) {
-        return (high << 16) | low;
+        return word;
     } else {
-        const auto swapped = [](uint32_t v) { return (v >> 8) | ((v & 0xFFu) << 8); };
-        return swapped(high) | (swapped(low) << 16);
+        return __builtin_bswap32(word);
+    }
+}
+
+// A 16-bit sample as it lies in memory: big-endian.
+inline uint16_t inMemoryOrder(uint32_t sample) {
+    const auto value = static_cast<uint16_t>(sample);
+    if constexpr (abi::kNativeBigEndian) {
+        return value;
+    } else {
+        return __builtin_bswap16(value);
     }
 }
 
@@ -40,11 +49,16 @@ void packTwo(uint32_t* __restrict out, const int32_t* first, const int32_t* seco
     for (uint32_t i = 0; i < count; ++i) out[i] = element(half(scale(first[i])), half(scale(second[i])));
 }
 
+// Mono: the same 16-bit value stored into both halves of each element. The
+// FrameBuffer is only ever read as bytes, so writing it as halves is sound.
 template <class Scale>
 void packOne(uint32_t* __restrict out, const int32_t* only, uint32_t count, Scale scale) {
+    auto* halves = reinterpret_cast<uint16_t*>(out);
+#pragma GCC unroll 4
     for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t sample = half(scale(only[i]));
-        out[i] = element(sample, sample);
+        const uint16_t sample = inMemoryOrder(half(scale(only[i])));
+        halves[2 * i] = sample;
+        halves[2 * i + 1] = sample;
     }
 }
 

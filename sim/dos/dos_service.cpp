@@ -6,7 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "abi/dos_types.h"
 #include "abi/offsets.h"
@@ -72,6 +76,10 @@ public:
     uint64_t callCount(DosOp op) const override { return account_.callCount(op); }
     uint64_t bytesRead() const override { return account_.bytesRead(); }
     uint32_t openFiles() const override { return files_.count(); }
+    std::vector<std::string> errors() const override {
+        std::lock_guard lock(errorsMutex_);
+        return errors_;
+    }
     bool setComment(const std::string& path, const std::string& comment) override {
         return comments_.set(path, comment);
     }
@@ -80,6 +88,21 @@ public:
 private:
     static DosLibrary& of(uint32_t base) {
         return *static_cast<DosLibrary*>(libraryContext(abi::pointerAt<abi::Library>(base)));
+    }
+
+    // The file behind `handle`, or null after recording the misuse: on the
+    // system a handle that is not open is a dangling pointer.
+    std::shared_ptr<OpenFile> openFile(const char* operation, uint32_t handle) {
+        std::shared_ptr<OpenFile> file = files_.find(handle);
+        if (file == nullptr) recordError(operation, handle);
+        return file;
+    }
+
+    void recordError(const char* operation, uint32_t handle) {
+        char text[96];
+        std::snprintf(text, sizeof text, "%s: handle 0x%08x is not open", operation, static_cast<unsigned>(handle));
+        std::lock_guard lock(errorsMutex_);
+        errors_.emplace_back(text);
     }
 
     uint32_t open(const char* path, int32_t mode) {
@@ -92,13 +115,14 @@ private:
         const bool fails = account_.countCall(DosOp::Close);
         if (handle == 0) return fails ? DOSFALSE : DOSTRUE;
         const bool closed = files_.close(handle);
+        if (!closed) recordError("Close", handle);
         return closed && !fails ? DOSTRUE : DOSFALSE;
     }
 
     // The count; 0 at the end of the file; -1 on error.
     uint32_t read(uint32_t handle, uint32_t buffer, int32_t length) {
         const bool fails = account_.countCall(DosOp::Read);
-        const auto file = files_.find(handle);
+        const auto file = openFile("Read", handle);
         if (fails || file == nullptr || length < 0 || (buffer == 0 && length > 0)) return kReadError;
         std::lock_guard lock(file->mutex);
         const int64_t size = fileSize(*file);
@@ -119,7 +143,7 @@ private:
     }
 
     uint32_t write(uint32_t handle, uint32_t buffer, int32_t length) {
-        const auto file = files_.find(handle);
+        const auto file = openFile("Write", handle);
         if (file == nullptr || !file->writable || length < 0 || (buffer == 0 && length > 0)) return kReadError;
         std::lock_guard lock(file->mutex);
         const auto* bytes = abi::pointerAt<const char>(buffer);
@@ -143,7 +167,7 @@ private:
     // one before the start is not.
     int64_t seek(uint32_t handle, int64_t offset, int32_t mode) {
         const bool fails = account_.countCall(DosOp::Seek64);
-        const auto file = files_.find(handle);
+        const auto file = openFile("Seek64", handle);
         if (fails || file == nullptr) return kSeekError;
         std::lock_guard lock(file->mutex);
         int64_t origin;
@@ -163,7 +187,7 @@ private:
     // DOSTRUE (-1) when filled, 0 on failure.
     int32_t examine(uint32_t handle, abi::FileInfoBlock* fib) {
         const bool fails = account_.countCall(DosOp::ExamineFH64);
-        const auto file = files_.find(handle);
+        const auto file = openFile("ExamineFH64", handle);
         if (fails || file == nullptr || fib == nullptr) return 0;
         struct stat64 info;
         if (::fstat64(file->fd, &info) != 0) return 0;
@@ -201,6 +225,8 @@ private:
     DosAccount account_;
     OpenFiles files_;
     FileComments comments_;
+    mutable std::mutex errorsMutex_;
+    std::vector<std::string> errors_;
 };
 
 }  // namespace

@@ -31,8 +31,9 @@ uint32_t OpenFiles::open(const char* path, int32_t mode) {
     const int fd = openDescriptor(path, mode);
     if (fd < 0) return 0;
     auto file = std::make_shared<OpenFile>(fd, path, mode == abi::MODE_NEWFILE);
-    const uint32_t handle = abi::addressOf(file.get());
     std::lock_guard lock(mutex_);
+    const uint32_t handle = nextHandle_;
+    nextHandle_ += 4;
     files_.emplace(handle, std::move(file));
     return handle;
 }

@@ -1,6 +1,6 @@
-// The files dos.library has open. A handle is the address of the file's
-// record; each record keeps its own position, so tasks reading different
-// files never wait for one another.
+// The files dos.library has open. Handles are never reused, so a handle
+// kept after Close stays recognisable as not open; each file keeps its own
+// position, so tasks reading different files never wait for one another.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +38,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::unordered_map<uint32_t, std::shared_ptr<OpenFile>> files_;
+    uint32_t nextHandle_ = 0x00010000;  // BPTR-like: a multiple of 4, never 0
 };
 
 }  // namespace sim

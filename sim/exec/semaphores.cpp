@@ -1,5 +1,6 @@
 #include "sim/exec/semaphores.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace sim::exec {
@@ -15,6 +16,27 @@ void Semaphores::init(abi::SignalSemaphore* semaphore) {
     semaphore->ss_QueueCount = -1;
 }
 
+std::vector<std::string> Semaphores::errors() const {
+    std::lock_guard lock(mutex_);
+    return errors_;
+}
+
+void Semaphores::recordError(const char* operation, const abi::SignalSemaphore* semaphore, const char* what) {
+    char text[128];
+    std::snprintf(text, sizeof text, "%s: 0x%08x %s", operation, static_cast<unsigned>(abi::addressOf(semaphore)),
+                  what);
+    errors_.emplace_back(text);
+}
+
+// InitSemaphore makes the node a semaphore's and the wait queue an empty
+// list whose head points at its tail word.
+void Semaphores::checkInitialised(const char* operation, const abi::SignalSemaphore* semaphore) {
+    const abi::MinList& queue = semaphore->ss_WaitQueue;
+    if (semaphore->ss_Link.ln_Type != abi::NT_SIGNALSEM || queue.mlh_Head.address() == 0) {
+        recordError(operation, semaphore, "was never initialised");
+    }
+}
+
 void Semaphores::take(abi::SignalSemaphore* semaphore, uint32_t task) {
     semaphore->ss_Owner = task;
     semaphore->ss_NestCount += 1;
@@ -22,6 +44,7 @@ void Semaphores::take(abi::SignalSemaphore* semaphore, uint32_t task) {
 
 void Semaphores::obtain(abi::SignalSemaphore* semaphore, uint32_t task) {
     std::unique_lock lock(mutex_);
+    checkInitialised("ObtainSemaphore", semaphore);
     semaphore->ss_QueueCount += 1;
     uint32_t owner = semaphore->ss_Owner;
     if (owner == 0 || owner == task) {
@@ -40,7 +63,11 @@ void Semaphores::obtain(abi::SignalSemaphore* semaphore, uint32_t task) {
 
 void Semaphores::release(abi::SignalSemaphore* semaphore, uint32_t task) {
     std::lock_guard lock(mutex_);
-    if (semaphore->ss_Owner != task || semaphore->ss_NestCount <= 0) return;
+    checkInitialised("ReleaseSemaphore", semaphore);
+    if (semaphore->ss_Owner != task || semaphore->ss_NestCount <= 0) {
+        recordError("ReleaseSemaphore", semaphore, "is not held by the releasing task");
+        return;
+    }
     semaphore->ss_NestCount -= 1;
     semaphore->ss_QueueCount -= 1;
     if (semaphore->ss_NestCount == 0) {

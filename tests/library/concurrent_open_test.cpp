@@ -93,6 +93,7 @@ TEST(ConcurrentOpen, ManyTasksOpenAndCloseWhileMuimasterLoadsSlowly) {
         EXPECT_GE(mui.opens, 1u);
         EXPECT_EQ(mui.opens, mui.closes);
         EXPECT_EQ(system.stats("kestrel").loads, 1u);
+        EXPECT_EQ(system.semaphoreErrors(), std::vector<std::string>{}) << "muiLock taken and given back by its holder";
     }
 }
 

@@ -66,6 +66,18 @@ TEST(ImageSymbols, SharedObjectTakesNoAllocatorFromOutside) {
     }
 }
 
+// Files are read through dos only: the C library's file and diagnostic
+// routines that libFLAC's unused file interfaces refer to are the image's
+// own inert stand-ins.
+TEST(ImageSymbols, SharedObjectTakesNoFileRoutineFromOutside) {
+    const SymbolNames dynamic = symbolsOf(readelf("--dyn-syms", imagePath("kestrel")));
+    for (const char* name : {"fopen", "fopen64", "fclose", "fread", "fwrite", "fseeko", "fseeko64", "ftello",
+                             "ftello64", "fstat", "fstat64", "fputc", "fprintf", "__fprintf_chk", "open",
+                             "open64", "read", "write"}) {
+        EXPECT_EQ(dynamic.undefined.count(name), 0u) << name;
+    }
+}
+
 TEST(ImageSymbols, AboxHoldsOneOnceLoaded) {
     sim::System system;
     abi::Library* base = system.openLibrary("kestrel", 0);

@@ -3,6 +3,7 @@
 // and the removal of the library when nobody has it open.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "library/plugin_base.h"
@@ -18,6 +19,12 @@ const PluginBase& pluginOf(const abi::Library* base) { return *reinterpret_cast<
 class Lifecycle : public ::testing::Test {
 protected:
     explicit Lifecycle(sim::BootConfig config = {}) : system(config) {}
+    // muiLock is used only as an initialised semaphore, by the task holding
+    // it, and the base goes back to exec with the size it was given.
+    void TearDown() override {
+        for (const std::string& error : system.semaphoreErrors()) ADD_FAILURE() << error;
+        for (const std::string& error : system.memory().errors()) ADD_FAILURE() << error;
+    }
 
     abi::Library* open() { return system.openLibrary("kestrel", 0); }
     abi::Library* loaded() const { return system.findLibrary("kestrel"); }

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "sim/system.h"
 
@@ -48,6 +49,7 @@ TEST_P(Startup, LoadsOrRefusesCleanly) {
         }
         EXPECT_EQ(system.stats("muimaster.library").opens, 0u);
         EXPECT_EQ(system.memory().liveAllocMem(), allocMemBefore) << "the base was not freed";
+        EXPECT_EQ(system.memory().errors(), std::vector<std::string>{}) << "the base freed as it was allocated";
     }
     if (base != nullptr) system.closeLibrary(base);
 }

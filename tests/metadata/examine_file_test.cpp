@@ -162,9 +162,12 @@ TEST(ExamineFile, HookInTheQueryListIsNotifiedBeforeTheQueries) {
     const std::string path = e.session.writeFixture("song.flac", {"TITLE=Song", "ARTIST=Band"});
     Buffer title;
     std::vector<host::ReceivedMessage> messages;
+    std::string notifiedTitle;
     bool answeredDuringHook = false;
     host::NotificationHook hook([&](const host::ReceivedMessage& m) {
         messages.push_back(m);
+        // The text lives in the handle, which is gone once ExamineFile returns.
+        if (m.identifier == host::NotifyTitle) notifiedTitle = abi::pointerAt<const char>(m.value);
         if (!title.untouched()) answeredDuringHook = true;
     });
     host::TagList queries;
@@ -172,7 +175,8 @@ TEST(ExamineFile, HookInTheQueryListIsNotifiedBeforeTheQueries) {
     EXPECT_EQ(e.examine(path, queries), 1u);
     ASSERT_EQ(messages.size(), 9u);  // 1 to 8 and the display line
     EXPECT_FALSE(answeredDuringHook);
-    EXPECT_STREQ(abi::pointerAt<const char>(messages[6].value), "Song");
+    EXPECT_EQ(messages[6].identifier, host::NotifyTitle);
+    EXPECT_EQ(notifiedTitle, "Song");
     title.expectText("Song");
     e.expectNothingLeft();
 }

@@ -88,6 +88,16 @@ TEST(PlayerCommandLine, UsageErrorsExitTwo) {
     EXPECT_EQ(std::filesystem::file_size(rawNamed), std::filesystem::file_size(file)) << "the input was overwritten";
 }
 
+// An output that cannot be created is named in its line as every other
+// path is: control characters cannot drive the terminal.
+TEST(PlayerCommandLine, AnUncreatableOutputIsNamedSafely) {
+    const PlayerRun run = runPlayer({"play", streams().mono.path, "-o", "/no such dir/\033[2Jx.wav"});
+    EXPECT_EQ(run.exitCode, 1);
+    ASSERT_EQ(run.errLines().size(), 1u) << run.err;
+    EXPECT_EQ(run.errLines()[0].rfind("kestrel-player: cannot create /no such dir/?[2Jx.wav: ", 0), 0u)
+        << run.errLines()[0];
+}
+
 TEST(PlayerCommandLine, HelpForTheProgramAndEachCommand) {
     const std::vector<std::vector<std::string>> asks = {
         {"--help"}, {"play", "--help"}, {"info", "--help"}, {"verify", "--help"}, {"about", "--help"}};

@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "tests/sim_exec/exec_calls.h"
 
@@ -53,12 +55,29 @@ TEST_F(SemaphoreTest, RecursiveForItsOwnerExclusiveForOthers) {
     EXPECT_EQ(semaphore.ss_QueueCount, -1);
 }
 
-TEST_F(SemaphoreTest, ReleaseByAnotherTaskIsIgnored) {
+TEST_F(SemaphoreTest, ReleaseByAnotherTaskIsRecordedAndIgnored) {
     obtain();
+    EXPECT_TRUE(system.semaphoreErrors().empty());
     std::thread([&] { release(); }).join();
     EXPECT_EQ(semaphore.ss_Owner, exec.findTask());
+    EXPECT_EQ(system.semaphoreErrors().size(), 1u);
     release();
     EXPECT_EQ(semaphore.ss_Owner, 0u);
+    release();
+    EXPECT_EQ(system.semaphoreErrors().size(), 2u) << "a release of a semaphore nobody holds";
+}
+
+// A zero-filled record is no semaphore: the system would follow its wait
+// queue's null links. The simulated one records the call and goes on.
+TEST_F(SemaphoreTest, UseWithoutInitSemaphoreIsRecorded) {
+    abi::SignalSemaphore zeroed{};
+    exec.semaphore(abi::exec::ObtainSemaphore, &zeroed);
+    exec.semaphore(abi::exec::ReleaseSemaphore, &zeroed);
+    const std::vector<std::string> errors = system.semaphoreErrors();
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[0].find("ObtainSemaphore"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("never initialised"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find("ReleaseSemaphore"), std::string::npos) << errors[1];
 }
 
 // The other task holds the semaphore and then needs Forbid, which this task

@@ -88,16 +88,19 @@ TEST(SystemLibraries, LibrariesAbsentAtBootAppearOnceMadePresent) {
 // opener holds it again.
 TEST(SystemLibraries, MuimasterLoadDelayBreaksForbid) {
     sim::BootConfig config;
-    config.muimasterLoadDelay = std::chrono::milliseconds(5);
+    config.muimasterLoadDelay = std::chrono::milliseconds(100);
     sim::System system(config);
     EXPECT_EQ(system.findLibrary(abi::muimaster::Name), nullptr);
 
-    std::atomic<bool> forbidden{false}, opened{false};
+    std::atomic<bool> forbidden{false}, observerWaiting{false}, opened{false};
     abi::Library* muimaster = nullptr;
     bool stillForbiddenAfter = false;
     std::thread opener([&] {
         system.forbid();
         forbidden = true;
+        // Give the observer time to queue up for Forbid before the load.
+        while (!observerWaiting) std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         muimaster = system.openLibrary(abi::muimaster::Name, 19);
         stillForbiddenAfter = system.forbidden();
         opened = true;
@@ -105,8 +108,8 @@ TEST(SystemLibraries, MuimasterLoadDelayBreaksForbid) {
     });
     while (!forbidden) std::this_thread::yield();
     // Taking Forbid ourselves can only succeed before the opener is done if
-    // its wait for the library broke Forbid; polling could miss a short
-    // window on a loaded machine.
+    // its wait for the library broke Forbid.
+    observerWaiting = true;
     system.forbid();
     bool sawForbidBroken = !opened;
     system.permit();

@@ -2,8 +2,10 @@
 // files.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "tests/sim_services/booted_system.h"
 #include "tests/sim_services/dos_calls.h"
@@ -55,6 +57,37 @@ TEST_F(DosFilesTest, ReadAndCloseRefuseUnknownHandlesAndBadLengths) {
     EXPECT_EQ(dos.close(0), -1) << "closing no file is harmless";
     EXPECT_EQ(dos.close(file), -1);
     EXPECT_EQ(dos.read(file, buffer, 1), -1) << "a closed handle";
+}
+
+// On the system a handle that is not open is a dangling pointer; the
+// simulated dos refuses the call and records it, so a double Close or a
+// read after Close shows.
+TEST_F(DosFilesTest, AHandleThatIsNotOpenIsRecordedAsMisuse) {
+    const uint32_t file = dos.open(scratch.write("file", "abc"));
+    ASSERT_NE(file, 0u);
+    EXPECT_EQ(dos.close(0), -1);
+    EXPECT_EQ(dos.close(file), -1);
+    EXPECT_TRUE(control().errors().empty()) << "closing no file, or an open one, is no misuse";
+
+    const uint32_t reopened = dos.open(scratch.file("file"));
+    EXPECT_NE(reopened, file) << "a handle is not given out again";
+    char buffer[4];
+    abi::FileInfoBlock fib{};
+    EXPECT_EQ(dos.close(file), 0);
+    EXPECT_EQ(dos.read(file, buffer, 1), -1);
+    EXPECT_EQ(dos.seek(file, 0), -1);
+    EXPECT_EQ(dos.examine(file, fib), 0);
+    const std::vector<std::string> errors = control().errors();
+    ASSERT_EQ(errors.size(), 4u);
+    for (const char* operation : {"Close", "Read", "Seek64", "ExamineFH64"}) {
+        EXPECT_NE(std::find_if(errors.begin(), errors.end(),
+                               [&](const std::string& e) { return e.rfind(operation, 0) == 0; }),
+                  errors.end())
+            << operation;
+    }
+    EXPECT_EQ(dos.read(reopened, buffer, 3), 3);
+    dos.close(reopened);
+    EXPECT_EQ(control().errors().size(), 4u);
 }
 
 TEST_F(DosFilesTest, NewFileIsWrittenAndReadBack) {

@@ -2,6 +2,7 @@
 // byte of the record, the InfoBlock constants, and the length in seconds
 // computed from a 64-bit sample count.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -131,6 +132,22 @@ TEST_F(HandleLayout, PlayerNameAndCopyrightAreOneCopyForAllStreams) {
     EXPECT_EQ(handleAt(first).info.copyright.address(), handleAt(second).info.copyright.address());
     plugin.client().closeStream(first);
     plugin.client().closeStream(second);
+    EXPECT_TRUE(plugin.nothingLeft());
+}
+
+// A stream followed by a sparse tail to just above 4 GiB: libFLAC's
+// length and every end-of-input test use the full 64-bit size, while
+// fileSize keeps what the 32-bit size field of the examination says.
+TEST_F(HandleLayout, AFileAboveFourGiBKeepsItsFullSizeAsStreamLength) {
+    const auto file = fixtures::writeFlac(scratch.path("big.flac"), knownSpec());
+    const uint64_t size = (uint64_t{1} << 32) + 12345;
+    ASSERT_EQ(::truncate64(file.path.c_str(), static_cast<off64_t>(size)), 0);
+
+    const uint32_t handle = plugin.openStream(file.path, stream_test::withoutHook());
+    ASSERT_NE(handle, 0u);
+    EXPECT_EQ(handleAt(handle).streamLength.get(), size);
+    EXPECT_EQ(handleAt(handle).fileSize.get(), 0x7FFFFFFFu) << "the simulated dos clamps the 32-bit size";
+    plugin.client().closeStream(handle);
     EXPECT_TRUE(plugin.nothingLeft());
 }
 

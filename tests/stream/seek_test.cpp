@@ -145,7 +145,8 @@ TEST_F(SeekEdges, NegativeTargetsOnAStreamOfUnstatedLength) {
 }
 
 // A sparse stream whose frames are numbered beyond 2^32 samples: seconds
-// times rate only fits 64 bits, and the seek must land on that sample.
+// times rate only fits 64 bits, the seek must land on that sample, and the
+// position of the frames after it is their 64-bit first sample over the rate.
 TEST_F(SeekEdges, ATargetBeyondTwoToTheThirtyTwoSamples) {
     constexpr uint32_t kBlock = 4096, kFrames = 5, rate = 48000;
     constexpr int32_t kTarget = 100001;  // 4 800 048 000 samples
@@ -178,7 +179,12 @@ TEST_F(SeekEdges, ATargetBeyondTwoToTheThirtyTwoSamples) {
     ASSERT_NE(handle, 0u);
     ASSERT_EQ(client().seekStream(handle, kTarget), kTarget);
     EXPECT_EQ(client().getAttribute(handle, host::AttrPosition), static_cast<uint32_t>(kTarget));
-    const auto played = plugin.playToEnd(handle);
+    kt::Playback played;
+    stream_test::decodeOnce(plugin, handle, played);
+    EXPECT_EQ(client().getAttribute(handle, host::AttrPosition), static_cast<uint32_t>((firstFrame + 3) * kBlock / rate))
+        << "the next frame's first sample, beyond 2^32, over the rate";
+    const auto rest = plugin.playToEnd(handle);
+    played.pcm.insert(played.pcm.end(), rest.pcm.begin(), rest.pcm.end());
     const uint64_t from = targetSample - firstFrame * kBlock;
     ASSERT_EQ(played.pcm.size(), (kFrames * kBlock - from) * 4);
     EXPECT_EQ(static_cast<int16_t>((played.pcm[0] << 8) | played.pcm[1]), static_cast<int16_t>(from * 7));
