@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto file = fuzz::fileWithComments(fuzz::commentEntries(data, size));
-    const std::string& path = fuzz::scratchPath("comments.flac");
-    fuzz::writeScratch(path, file.data(), file.size());
+    const fuzz::ScratchFile scratch("comments.flac", file.data(), file.size());
+    const std::string& path = scratch.path();
 
     fuzz::Host host;
     fuzz::CheckingHook hook;

@@ -47,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto input = fuzz::splitControl<1>(data, size);
     const bool withHook = (input.control[0] & 1) != 0;
     const bool withComment = (input.control[0] & 2) != 0;
-    const std::string& path = fuzz::scratchPath("examine.flac");
-    fuzz::writeScratch(path, input.file, input.fileSize);
+    const fuzz::ScratchFile scratch("examine.flac", input.file, input.fileSize);
+    const std::string& path = scratch.path();
 
     fuzz::Host host;
     if (withComment) host.system().dos().setComment(path, std::string(79, 'c'));

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <map>
 
 #include "library/host_conventions.h"
 
@@ -30,18 +29,12 @@ void holdImageLoaded() {
     require(image != nullptr, "the image loads");
 }
 
-const std::string& scratchPath(const char* name) {
-    static std::map<std::string, std::string> paths;
-    auto found = paths.find(name);
-    if (found != paths.end()) return found->second;
-    const auto directory = std::filesystem::temp_directory_path() /
-                           ("kestrel-fuzz-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(directory);
-    return paths.emplace(name, (directory / name).string()).first->second;
-}
-
-void writeScratch(const std::string& path, const uint8_t* data, size_t size) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+ScratchFile::ScratchFile(const char* name, const uint8_t* data, size_t size)
+    : directory_((std::filesystem::temp_directory_path() / ("kestrel-fuzz-" + std::to_string(::getpid())))
+                     .string()),
+      path_(directory_ + "/" + name) {
+    std::filesystem::create_directories(directory_);
+    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     require(fd >= 0, "the scratch file opens");
     size_t written = 0;
     while (written < size) {
@@ -50,6 +43,11 @@ void writeScratch(const std::string& path, const uint8_t* data, size_t size) {
         written += static_cast<size_t>(n);
     }
     ::close(fd);
+}
+
+ScratchFile::~ScratchFile() {
+    std::error_code ignored;
+    std::filesystem::remove_all(directory_, ignored);
 }
 
 Host::Host() : client_(system_.openLibrary("kestrel", 4)) {

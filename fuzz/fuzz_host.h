@@ -22,9 +22,20 @@ void require(bool condition, const char* what);
 // LLVMFuzzerInitialize.
 void holdImageLoaded();
 
-// A scratch file of this process (fuzzing workers are processes).
-const std::string& scratchPath(const char* name);
-void writeScratch(const std::string& path, const uint8_t* data, size_t size);
+// The bytes as a file in a scratch directory of this process (fuzzing
+// workers are processes), removed with the directory afterwards.
+class ScratchFile {
+public:
+    ScratchFile(const char* name, const uint8_t* data, size_t size);
+    ~ScratchFile();
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string directory_;
+    std::string path_;
+};
 
 class Host {
 public:

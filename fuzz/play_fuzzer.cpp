@@ -100,8 +100,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto input = fuzz::splitControl<kControlBytes>(data, size);
-    const std::string& path = fuzz::scratchPath("play.flac");
-    fuzz::writeScratch(path, input.file, input.fileSize);
+    const fuzz::ScratchFile scratch("play.flac", input.file, input.fileSize);
+    const std::string& path = scratch.path();
 
     fuzz::Host host;
     fuzz::CheckingHook hook;
