@@ -6,9 +6,34 @@
 
 #include "abi/exec_types.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#include <sanitizer/asan_interface.h>
+#define KESTREL_SIM_ASAN 1
+#endif
+#endif
+
 namespace sim::exec {
 
 namespace {
+// Blocks are rounded up to 16 bytes. Under AddressSanitizer the bytes past
+// the size asked for are poisoned, so an overrun by even one byte is caught.
+void poisonTail(void* memory, uint32_t size, size_t rounded) {
+#ifdef KESTREL_SIM_ASAN
+    ASAN_POISON_MEMORY_REGION(static_cast<char*>(memory) + size, rounded - size);
+#else
+    (void)memory, (void)size, (void)rounded;
+#endif
+}
+void unpoison(void* memory, size_t rounded) {
+#ifdef KESTREL_SIM_ASAN
+    ASAN_UNPOISON_MEMORY_REGION(memory, rounded);
+#else
+    (void)memory, (void)rounded;
+#endif
+}
+size_t roundedSize(uint32_t size) { return (static_cast<size_t>(size) + 15) & ~size_t{15}; }
+
 const char* freeOperation(BlockKind kind) {
     switch (kind) {
         case BlockKind::AllocMem: return "FreeMem";
@@ -28,7 +53,10 @@ bool isPooled(BlockKind kind) { return kind != BlockKind::AllocMem; }
 }  // namespace
 
 MemoryImpl::~MemoryImpl() {
-    for (auto& [address, block] : blocks_) std::free(abi::pointerAt<void>(address));
+    for (auto& [address, block] : blocks_) {
+        unpoison(abi::pointerAt<void>(address), roundedSize(block.size));
+        std::free(abi::pointerAt<void>(address));
+    }
 }
 
 bool MemoryImpl::failsNow() {
@@ -41,10 +69,11 @@ void* MemoryImpl::allocate(uint32_t size, uint32_t flags, BlockKind kind) {
     std::lock_guard lock(mutex_);
     ++attempts_;
     if (size == 0 || failsNow()) return nullptr;
-    size_t rounded = (static_cast<size_t>(size) + 15) & ~size_t{15};
+    const size_t rounded = roundedSize(size);
     void* memory = std::aligned_alloc(16, rounded);
     if (memory == nullptr) return nullptr;
     std::memset(memory, (flags & abi::MEMF_CLEAR) ? 0 : garbage_, rounded);
+    poisonTail(memory, size, rounded);
     uint32_t address = abi::addressOf(memory);
     blocks_[address] = Block{size, kind, task};
     freed_.erase(address);
@@ -88,6 +117,7 @@ void MemoryImpl::release(void* memory, uint32_t size, BlockKind kind) {
     }
     blocks_.erase(found);
     freed_.insert(address);
+    unpoison(memory, roundedSize(block.size));
     std::free(memory);
 }
 

@@ -30,11 +30,22 @@ int searchObject(struct dl_phdr_info* info, size_t, void* data) {
 }
 }  // namespace
 
+// The scan reads every byte of the segments, the padding between an image's
+// globals included, which AddressSanitizer poisons as redzones in the
+// fuzzing build: the scan is not instrumented and reads bytes by hand.
+#if defined(__clang__)
+#define KESTREL_NO_ADDRESS_CHECKS __attribute__((no_sanitize("address")))
+#else
+#define KESTREL_NO_ADDRESS_CHECKS
+#endif
+
+KESTREL_NO_ADDRESS_CHECKS
 const abi::Resident* scanForResident(const unsigned char* start, const unsigned char* end) {
     const unsigned char* p = start + (abi::addressOf(start) & 1);
     for (; p + sizeof(abi::Resident) <= end; p += 2) {
-        if (abi::loadBig16(p) != abi::RTC_MATCHWORD) continue;
-        if (abi::loadBig32(p + 2) == abi::addressOf(p)) return reinterpret_cast<const abi::Resident*>(p);
+        if (((p[0] << 8) | p[1]) != abi::RTC_MATCHWORD) continue;
+        const uint32_t matchTag = (uint32_t{p[2]} << 24) | (uint32_t{p[3]} << 16) | (uint32_t{p[4]} << 8) | p[5];
+        if (matchTag == abi::addressOf(p)) return reinterpret_cast<const abi::Resident*>(p);
     }
     return nullptr;
 }
