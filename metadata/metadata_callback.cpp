@@ -3,6 +3,7 @@
 #include "metadata/metadata_callback.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "library/plugin_base.h"
 #include "metadata/text_copy.h"
@@ -28,23 +29,22 @@ private:
 };
 
 struct CommentName {
-    const char* name;
-    size_t bytesCompared;
+    std::string_view name;
     char (StreamHandle::*field)[kTextFieldSize];
 };
 
 // Tried in this order; only the name's own letters are compared, so an entry
 // whose name merely begins with one of them (TITLESORT, ALBUMARTIST) matches.
 constexpr CommentName kCommentNames[] = {
-    {"TITLE", 5, &StreamHandle::title},
-    {"ALBUM", 5, &StreamHandle::album},
-    {"ARTIST", 6, &StreamHandle::artist},
-    {"DATE", 4, &StreamHandle::date},
+    {"TITLE", &StreamHandle::title},
+    {"ALBUM", &StreamHandle::album},
+    {"ARTIST", &StreamHandle::artist},
+    {"DATE", &StreamHandle::date},
 };
 
 char* selectField(StreamHandle& handle, const char* text) {
     for (const CommentName& candidate : kCommentNames) {
-        if (std::strncmp(text, candidate.name, candidate.bytesCompared) == 0) {
+        if (std::strncmp(text, candidate.name.data(), candidate.name.size()) == 0) {
             return handle.*candidate.field;
         }
     }
