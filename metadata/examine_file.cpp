@@ -67,7 +67,6 @@ uint32_t ExamineFile(abi::Registers& regs) {
     char comment[kCommentSize] = {};
     StreamHandle* handle = openStreamHandle(base, path, queries, comment);
     if (handle == nullptr) return 0;
-    comment[kCommentSize - 1] = '\0';
     answerQueries(*base, *handle, comment, queries);
     releaseStreamHandle(handle);
     return 1;
