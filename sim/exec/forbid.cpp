@@ -28,11 +28,6 @@ bool Forbid::held() const {
     return nestCount_ > 0;
 }
 
-bool Forbid::heldByCaller() const {
-    std::lock_guard lock(mutex_);
-    return nestCount_ > 0 && owner_ == std::this_thread::get_id();
-}
-
 int Forbid::breakHold() {
     std::lock_guard lock(mutex_);
     if (nestCount_ == 0 || owner_ != std::this_thread::get_id()) return 0;

@@ -15,7 +15,6 @@ public:
     void enter();
     void leave();  // a leave without an enter is ignored
     bool held() const;  // by any task
-    bool heldByCaller() const;
 
     // Releases the caller's hold fully and answers its nest count (0 when
     // it held none); restore() takes it again with that count.

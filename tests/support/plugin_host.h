@@ -51,7 +51,6 @@ public:
 
     abi::Hook* hook() { return hook_.hook(); }
     const std::vector<host::ReceivedMessage>& messages() const { return messages_; }
-    void clearMessages() { messages_.clear(); }
 
     // OpenStream with a tag list built from `options`; the handle or 0.
     uint32_t openStream(const std::string& path, const OpenOptions& options = {});
