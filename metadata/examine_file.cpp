@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr size_t kCommentSize = 80;
 
 void answerQuery(const StreamHandle& handle, const char* comment, uint32_t tag, void* buffer) {
     switch (tag) {
@@ -39,7 +38,7 @@ void answerQuery(const StreamHandle& handle, const char* comment, uint32_t tag, 
         boundedCopy(static_cast<char*>(buffer), handle.date, kTextFieldSize);
         break;
     case host::QueryComment:
-        boundedCopy(static_cast<char*>(buffer), comment, kCommentSize);
+        boundedCopy(static_cast<char*>(buffer), comment, kCommentBufferSize);
         break;
     default:
         break;  // not a query of ours
@@ -64,7 +63,7 @@ uint32_t ExamineFile(abi::Registers& regs) {
     const auto* queries = abi::pointerAt<const abi::TagItem>(regs.d[0]);
 
     // The query list stands in for the open tags, so a hook in it is notified.
-    char comment[kCommentSize] = {};
+    char comment[kCommentBufferSize] = {};
     StreamHandle* handle = openStreamHandle(base, path, queries, comment);
     if (handle == nullptr) return 0;
     answerQueries(*base, *handle, comment, queries);

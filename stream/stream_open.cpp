@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr size_t kCommentBufferSize = 80;
-
 // What opening has acquired so far. Unless the opening completes, it is
 // released in reverse: the FrameBuffer, the decoder (deleting it finishes
 // it), the handle's memory, then the file.
