@@ -118,10 +118,4 @@ void System::forbid() { callExec(execBase(), abi::exec::Forbid); }
 void System::permit() { callExec(execBase(), abi::exec::Permit); }
 bool System::forbidden() const { return impl_->forbid.held(); }
 
-System& systemOf(const abi::Library*) {
-    System* system = currentSystem.load();
-    if (system == nullptr) fail("a library was called with no System running");
-    return *system;
-}
-
 }  // namespace sim

@@ -197,7 +197,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// The System a library base belongs to (its own or one it built).
-System& systemOf(const abi::Library* base);
-
 }  // namespace sim
