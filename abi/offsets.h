@@ -28,7 +28,9 @@ constexpr int32_t NewGetSystemAttrsA = -906;
 // slot taking (execBase, call number, argument).
 constexpr int32_t SystemCall = -912;
 constexpr uint32_t SystemCallDebugPrint = 0x406;
-using SystemCallGate = uint32_t(uint32_t execBase, uint32_t number, uint32_t argument);
+// The simulated system's own call on i386, where no register can hold the
+// task's EmulHandle: answers the calling task's handle.
+constexpr uint32_t SystemCallEmulHandle = 0x7F01;
 }  // namespace exec
 
 namespace dos {

@@ -1,5 +1,4 @@
-// The emulated 68k register file and the jump-table slot format, with the
-// helpers that call through a library's jump table.
+// The jump-table slot format and the two kinds of entry a slot can hold.
 #pragma once
 
 #include <cstddef>
@@ -9,16 +8,10 @@
 
 namespace abi {
 
-// Every register-convention call builds its own record on the caller's
-// stack, so calls nest and tasks never share one. Values are native.
-struct Registers {
-    uint32_t d[8];
-    uint32_t a[8];
-};
-
-// A register-convention entry point: reads its arguments from the record
-// and answers the value for D0.
-using RegisterEntry = uint32_t (*)(Registers&);
+// A register-convention entry takes no C arguments: it reads its registers
+// through the calling task's EmulHandle and answers the value for D0.
+using RegisterEntryFunction = uint32_t();
+using RegisterEntry = RegisterEntryFunction*;
 
 // One jump-table slot: an opcode word, then the 32-bit entry address.
 // Slot n (counted from 1) lies at base - 6n.
@@ -29,31 +22,29 @@ struct JumpSlot {
 ABI_SIZE(JumpSlot, 6);
 ABI_OFFSET(JumpSlot, entry, 2);
 
+// A register-convention slot holds the emulation's trap word; a native slot
+// a jump to a plain C function that takes the library base first.
+constexpr uint16_t kTrapOpcode = 0xFF00;
 constexpr uint16_t kJumpOpcode = 0x4EF9;  // JMP absolute long
 constexpr int32_t kSlotSize = 6;
 constexpr int32_t slotOffset(int slot) { return -kSlotSize * slot; }
+constexpr int slotNumber(int32_t offset) { return -offset / kSlotSize; }
 
 // Vector-array markers.
 constexpr uint32_t kVectorsNative = 0xFFFEFFFE;
 constexpr uint32_t kVectorsEnd = 0xFFFFFFFF;
 
+inline const JumpSlot& slotAt(const void* base, int32_t offset) {
+    return *reinterpret_cast<const JumpSlot*>(static_cast<const unsigned char*>(base) + offset);
+}
+
 // The entry address of the slot at a (negative) offset from the base:
 // the 32-bit word two bytes into the slot.
-inline uint32_t slotEntry(const void* base, int32_t offset) {
-    return loadBig32(static_cast<const unsigned char*>(base) + offset + 2);
-}
+inline uint32_t slotEntry(const void* base, int32_t offset) { return slotAt(base, offset).entry; }
 
-// Calls the register-convention slot at `offset` with A6 = base.
-inline uint32_t callSlot(const void* base, int32_t offset, Registers& regs) {
-    regs.a[6] = addressOf(base);
-    auto entry = pointerAt<std::remove_pointer_t<RegisterEntry>>(slotEntry(base, offset));
-    return entry(regs);
-}
-
-// The native function in the slot at `offset`; it takes the base first.
 template <class Function>
-inline Function* nativeSlot(const void* base, int32_t offset) {
-    return pointerAt<Function>(slotEntry(base, offset));
+inline uint32_t functionAddress(Function* function) {
+    return addressOf(reinterpret_cast<const void*>(function));
 }
 
 }  // namespace abi

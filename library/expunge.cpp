@@ -16,8 +16,7 @@ uint32_t expungeStep(PluginBase* base) {
     return segList;
 }
 
-uint32_t LibExpunge(abi::Registers& regs) {
-    PluginBase* base = pluginBaseOf(regs);
+uint32_t LibExpunge(PluginBase* base) {
     base->library.lib_Flags = base->library.lib_Flags | abi::LIBF_DELEXP;
     return expungeStep(base);
 }

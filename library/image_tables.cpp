@@ -11,7 +11,9 @@
 #include "library/image_strings.h"
 #include "library/lifecycle.h"
 #include "library/plugin_base.h"
+#include "library/vector_calls.h"
 #include "library/vectors.h"
+#include "platform/register_calls.h"
 
 namespace image {
 
@@ -80,17 +82,33 @@ static_assert(offsetof(Resident, init) == offsetof(abi::Resident, rt_Init));
 static_assert(offsetof(Resident, revision) == offsetof(abi::Resident, rt_Revision));
 static_assert(offsetof(Resident, tags) == offsetof(abi::Resident, rt_Tags));
 
+// The entry of slot `Slot`: operation `Op`, whose declaration must name
+// that slot, implemented by `F`.
+template <int Slot, class Op, auto F>
+constexpr abi::RegisterEntry vector() {
+    static_assert(Op::offset == abi::slotOffset(Slot), "the vector is declared for another slot");
+    return &platform::entry<Op, F>;
+}
+
 // Vectors in slot order; slots without a vector of their own answer 0.
 alignas(4) [[gnu::used]] IMAGE_TABLE const VectorArray vectorArray = {
     big32(abi::kVectorsNative),
     {
-        LibOpen, LibClose, LibExpunge, LibReserved,  // 1-4
-        OpenStream, CloseStream, SeekStream,         // 5-7
-        LibReserved,                                 // 8
-        DecodeStream, GetAttribute,                  // 9-10
-        LibReserved, LibReserved,                    // 11-12
-        AboutPanel, ExamineFile,                     // 13-14
-        LibReserved,                                 // 15
+        vector<1, host::call::LibOpen, LibOpen>(),
+        vector<2, host::call::LibClose, LibClose>(),
+        vector<3, host::call::LibExpunge, LibExpunge>(),
+        vector<4, host::call::LibReserved, LibReserved>(),
+        vector<5, host::call::OpenStream, OpenStream>(),
+        vector<6, host::call::CloseStream, CloseStream>(),
+        vector<7, host::call::SeekStream, SeekStream>(),
+        vector<8, host::call::Unassigned<8>, LibReserved>(),
+        vector<9, host::call::DecodeStream, DecodeStream>(),
+        vector<10, host::call::GetAttribute, GetAttribute>(),
+        vector<11, host::call::Unassigned<11>, LibReserved>(),
+        vector<12, host::call::Unassigned<12>, LibReserved>(),
+        vector<13, host::call::AboutPanel, AboutPanel>(),
+        vector<14, host::call::ExamineFile, ExamineFile>(),
+        vector<15, host::call::Unassigned<15>, LibReserved>(),
     },
     big32(abi::kVectorsEnd),
 };

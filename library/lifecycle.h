@@ -4,7 +4,6 @@
 
 #include <cstdint>
 
-#include "abi/registers.h"
 #include "library/plugin_base.h"
 
 // Called once by the loader with the new base, the segment list and the
@@ -18,5 +17,3 @@ uint32_t expungeStep(PluginBase* base);
 // Closes dos, intuition, utility and keymap, in this order (a null base is
 // skipped by CloseLibrary), and frees the base memory.
 void releaseBase(PluginBase* base);
-
-inline PluginBase* pluginBaseOf(const abi::Registers& regs) { return abi::pointerAt<PluginBase>(regs.a[6]); }

@@ -10,14 +10,13 @@ namespace {
 
 constexpr uint32_t kMuimasterVersion = 19;
 
-uint32_t answerBase(PluginBase* base) { return abi::addressOf(base); }
+abi::Library* answerBase(PluginBase* base) { return &base->library; }
 
 }  // namespace
 
 // The first opener opens muimaster.library; later ones find it open and
 // take no lock. The version asked for in D0 is not examined.
-uint32_t LibOpen(abi::Registers& regs) {
-    PluginBase* base = pluginBaseOf(regs);
+abi::Library* LibOpen(PluginBase* base, uint32_t) {
     abi::Library& library = base->library;
     const bool muiWasOpen = base->muiOpen != 0;
     library.lib_Flags = library.lib_Flags & ~abi::LIBF_DELEXP;
@@ -38,13 +37,12 @@ uint32_t LibOpen(abi::Registers& regs) {
     base->muiMasterBase = nullptr;
     library.lib_OpenCnt -= 1;
     platform::releaseSemaphore(&base->muiLock);
-    return 0;
+    return nullptr;
 }
 
 // The last closer closes muimaster.library, and removes the library when
 // an expunge is pending.
-uint32_t LibClose(abi::Registers& regs) {
-    PluginBase* base = pluginBaseOf(regs);
+uint32_t LibClose(PluginBase* base) {
     abi::Library& library = base->library;
     library.lib_OpenCnt -= 1;
     if (library.lib_OpenCnt == 0) {

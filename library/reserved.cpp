@@ -1,4 +1,4 @@
 #include "library/vectors.h"
 
 // Reserved, and every slot without a vector of its own.
-uint32_t LibReserved(abi::Registers&) { return 0; }
+uint32_t LibReserved(PluginBase*) { return 0; }

@@ -1,20 +1,21 @@
-// The library's vectors, in slot order. Each is a register-convention entry:
-// A6 holds the PluginBase, the arguments are in D0 and A0, the answer goes
-// back in D0. Slots without a vector of their own answer 0.
+// The library's vectors, in slot order. Each implements its declaration in
+// library/vector_calls.h: the PluginBase (A6) first, then the arguments.
+// Slots without a vector of their own answer 0.
 #pragma once
 
 #include <cstdint>
 
-#include "abi/registers.h"
+#include "abi/utility_types.h"
+#include "library/plugin_base.h"
 
-uint32_t LibOpen(abi::Registers& regs);       // slot 1
-uint32_t LibClose(abi::Registers& regs);      // slot 2
-uint32_t LibExpunge(abi::Registers& regs);    // slot 3
-uint32_t LibReserved(abi::Registers& regs);   // slot 4, and the unassigned 8, 11, 12, 15
-uint32_t OpenStream(abi::Registers& regs);    // slot 5
-uint32_t CloseStream(abi::Registers& regs);   // slot 6
-uint32_t SeekStream(abi::Registers& regs);    // slot 7
-uint32_t DecodeStream(abi::Registers& regs);  // slot 9
-uint32_t GetAttribute(abi::Registers& regs);  // slot 10
-uint32_t AboutPanel(abi::Registers& regs);    // slot 13
-uint32_t ExamineFile(abi::Registers& regs);   // slot 14
+abi::Library* LibOpen(PluginBase* base, uint32_t version);                               // slot 1
+uint32_t LibClose(PluginBase* base);                                                     // slot 2
+uint32_t LibExpunge(PluginBase* base);                                                   // slot 3
+uint32_t LibReserved(PluginBase* base);                                                  // slot 4, and 8, 11, 12, 15
+uint32_t OpenStream(PluginBase* base, const abi::TagItem* tags, const char* path);       // slot 5
+void CloseStream(PluginBase* base, uint32_t handle);                                     // slot 6
+int32_t SeekStream(PluginBase* base, uint32_t handle, int32_t seconds);                  // slot 7
+int32_t DecodeStream(PluginBase* base, uint32_t handle, void* destination);              // slot 9
+uint32_t GetAttribute(PluginBase* base, uint32_t handle, uint32_t identifier);           // slot 10
+uint32_t AboutPanel(PluginBase* base, uint32_t mode, uint32_t record);                   // slot 13
+uint32_t ExamineFile(PluginBase* base, const abi::TagItem* queries, const char* path);  // slot 14

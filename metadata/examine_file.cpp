@@ -57,11 +57,7 @@ void answerQueries(PluginBase& base, const StreamHandle& handle, const char* com
 
 }  // namespace
 
-uint32_t ExamineFile(abi::Registers& regs) {
-    auto* base = abi::pointerAt<PluginBase>(regs.a[6]);
-    const char* path = abi::pointerAt<const char>(regs.a[0]);
-    const auto* queries = abi::pointerAt<const abi::TagItem>(regs.d[0]);
-
+uint32_t ExamineFile(PluginBase* base, const abi::TagItem* queries, const char* path) {
     // The query list stands in for the open tags, so a hook in it is notified.
     char comment[kCommentBufferSize] = {};
     StreamHandle* handle = openStreamHandle(base, path, queries, comment);

@@ -80,13 +80,12 @@ void disposeRecord(uint32_t address) {
 
 }  // namespace
 
-uint32_t AboutPanel(abi::Registers& regs) {
-    auto* base = abi::pointerAt<PluginBase>(regs.a[6]);
-    switch (regs.a[0]) {
+uint32_t AboutPanel(PluginBase* base, uint32_t mode, uint32_t record) {
+    switch (mode) {
     case host::PanelCreate:
         return createPanel(*base);
     case host::PanelDispose:
-        disposeRecord(regs.d[0]);
+        disposeRecord(record);
         return 0;
     default:
         return 0;

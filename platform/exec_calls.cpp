@@ -1,92 +1,33 @@
 #include "platform/exec_calls.h"
 
-#include "abi/offsets.h"
-#include "abi/registers.h"
+#include "abi/operations.h"
+#include "platform/register_calls.h"
 #include "platform/system_bases.h"
 
 namespace platform {
 
-namespace {
-uint32_t callExec(int32_t offset, abi::Registers& regs) { return abi::callSlot(SysBase, offset, regs); }
-}  // namespace
+namespace op = abi::op::exec;
 
-abi::Library* openLibrary(const char* name, uint32_t version) {
-    abi::Registers regs{};
-    regs.a[1] = abi::addressOf(name);
-    regs.d[0] = version;
-    return abi::pointerAt<abi::Library>(callExec(abi::exec::OpenLibrary, regs));
-}
-
-void closeLibrary(abi::Library* base) {
-    abi::Registers regs{};
-    regs.a[1] = abi::addressOf(base);
-    callExec(abi::exec::CloseLibrary, regs);
-}
-
-void freeMem(void* memory, uint32_t size) {
-    abi::Registers regs{};
-    regs.a[1] = abi::addressOf(memory);
-    regs.d[0] = size;
-    callExec(abi::exec::FreeMem, regs);
-}
-
-void initSemaphore(abi::SignalSemaphore* semaphore) {
-    abi::Registers regs{};
-    regs.a[0] = abi::addressOf(semaphore);
-    callExec(abi::exec::InitSemaphore, regs);
-}
-
-void obtainSemaphore(abi::SignalSemaphore* semaphore) {
-    abi::Registers regs{};
-    regs.a[0] = abi::addressOf(semaphore);
-    callExec(abi::exec::ObtainSemaphore, regs);
-}
-
-void releaseSemaphore(abi::SignalSemaphore* semaphore) {
-    abi::Registers regs{};
-    regs.a[0] = abi::addressOf(semaphore);
-    callExec(abi::exec::ReleaseSemaphore, regs);
-}
+abi::Library* openLibrary(const char* name, uint32_t version) { return call<op::OpenLibrary>(SysBase, name, version); }
+void closeLibrary(abi::Library* base) { call<op::CloseLibrary>(SysBase, base); }
+void freeMem(void* memory, uint32_t size) { call<op::FreeMem>(SysBase, memory, size); }
+void initSemaphore(abi::SignalSemaphore* semaphore) { call<op::InitSemaphore>(SysBase, semaphore); }
+void obtainSemaphore(abi::SignalSemaphore* semaphore) { call<op::ObtainSemaphore>(SysBase, semaphore); }
+void releaseSemaphore(abi::SignalSemaphore* semaphore) { call<op::ReleaseSemaphore>(SysBase, semaphore); }
 
 uint32_t getSystemAttribute(void* buffer, uint32_t size, uint32_t attribute, const abi::TagItem* tags) {
-    abi::Registers regs{};
-    regs.a[0] = abi::addressOf(buffer);
-    regs.d[0] = size;
-    regs.d[1] = attribute;
-    regs.a[1] = abi::addressOf(tags);
-    return callExec(abi::exec::NewGetSystemAttrsA, regs);
+    return call<op::NewGetSystemAttrsA>(SysBase, buffer, size, attribute, tags);
 }
 
-void* allocTaskPooled(uint32_t size) {
-    abi::Registers regs{};
-    regs.d[0] = size;
-    return abi::pointerAt<void>(callExec(abi::exec::AllocTaskPooled, regs));
-}
-
-void freeTaskPooled(void* memory, uint32_t size) {
-    abi::Registers regs{};
-    regs.a[1] = abi::addressOf(memory);
-    regs.d[0] = size;
-    callExec(abi::exec::FreeTaskPooled, regs);
-}
-
-void* allocVecTaskPooled(uint32_t size) {
-    abi::Registers regs{};
-    regs.d[0] = size;
-    return abi::pointerAt<void>(callExec(abi::exec::AllocVecTaskPooled, regs));
-}
-
-void freeVecTaskPooled(void* memory) {
-    abi::Registers regs{};
-    regs.a[1] = abi::addressOf(memory);
-    callExec(abi::exec::FreeVecTaskPooled, regs);
-}
+void* allocTaskPooled(uint32_t size) { return call<op::AllocTaskPooled>(SysBase, size); }
+void freeTaskPooled(void* memory, uint32_t size) { call<op::FreeTaskPooled>(SysBase, memory, size); }
+void* allocVecTaskPooled(uint32_t size) { return call<op::AllocVecTaskPooled>(SysBase, size); }
+void freeVecTaskPooled(void* memory) { call<op::FreeVecTaskPooled>(SysBase, memory); }
 
 // The debug print is a system call, not a library vector; it goes through
 // exec's system call gate.
 void debugPrint(const char* text) {
-    auto* gate = abi::nativeSlot<abi::exec::SystemCallGate>(SysBase, abi::exec::SystemCall);
-    gate(abi::addressOf(SysBase), abi::exec::SystemCallDebugPrint, abi::addressOf(text));
+    op::SystemCall::call(SysBase, abi::exec::SystemCallDebugPrint, abi::addressOf(text));
 }
 
 }  // namespace platform

@@ -1,51 +1,33 @@
 #include "platform/library_calls.h"
 
-#include "abi/offsets.h"
-#include "abi/registers.h"
+#include "abi/operations.h"
+#include "platform/register_calls.h"
 
 namespace platform {
 
 abi::TagItem* findTagItem(abi::Library* utilityBase, uint32_t tag, const abi::TagItem* list) {
-    abi::Registers regs{};
-    regs.d[0] = tag;
-    regs.a[0] = abi::addressOf(list);
-    return abi::pointerAt<abi::TagItem>(abi::callSlot(utilityBase, abi::utility::FindTagItem, regs));
+    return call<abi::op::utility::FindTagItem>(utilityBase, tag, list);
 }
 
 abi::TagItem* nextTagItem(abi::Library* utilityBase, abi::BePtr<abi::TagItem>* cursor) {
-    abi::Registers regs{};
-    regs.a[0] = abi::addressOf(cursor);
-    return abi::pointerAt<abi::TagItem>(abi::callSlot(utilityBase, abi::utility::NextTagItem, regs));
+    return call<abi::op::utility::NextTagItem>(utilityBase, cursor);
 }
 
 uint32_t callHookPkt(abi::Library* utilityBase, abi::Hook* hook, void* object, void* message) {
-    abi::Registers regs{};
-    regs.a[0] = abi::addressOf(hook);
-    regs.a[2] = abi::addressOf(object);
-    regs.a[1] = abi::addressOf(message);
-    return abi::callSlot(utilityBase, abi::utility::CallHookPkt, regs);
+    return call<abi::op::utility::CallHookPkt>(utilityBase, hook, object, message);
 }
 
 int32_t stricmp(abi::Library* utilityBase, const char* a, const char* b) {
-    abi::Registers regs{};
-    regs.a[0] = abi::addressOf(a);
-    regs.a[1] = abi::addressOf(b);
-    return static_cast<int32_t>(abi::callSlot(utilityBase, abi::utility::Stricmp, regs));
+    return call<abi::op::utility::Stricmp>(utilityBase, a, b);
 }
 
-// A1 null selects the default keymap.
+// A null keymap selects the default one.
 uint8_t toLocalCharacter(abi::Library* keymapBase, uint32_t codePoint) {
-    abi::Registers regs{};
-    regs.a[0] = codePoint;
-    regs.a[1] = 0;
-    return static_cast<uint8_t>(abi::callSlot(keymapBase, abi::keymap::ToLocal, regs));
+    return call<abi::op::keymap::ToLocal>(keymapBase, codePoint, nullptr);
 }
 
 uint32_t muiNewObject(abi::Library* muiMasterBase, const char* className, const abi::TagItem* tags) {
-    abi::Registers regs{};
-    regs.a[0] = abi::addressOf(className);
-    regs.a[1] = abi::addressOf(tags);
-    return abi::callSlot(muiMasterBase, abi::muimaster::NewObjectA, regs);
+    return call<abi::op::muimaster::NewObjectA>(muiMasterBase, className, tags);
 }
 
 }  // namespace platform

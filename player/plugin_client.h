@@ -1,5 +1,6 @@
 // The host side of the plug-in: typed calls of its vectors through the
-// library's jump table, with the registers a host player sets.
+// calling task's EmulHandle, as a host player makes them (the registers of
+// library/vector_calls.h, A6 the base, EmulCallDirectOS).
 #pragma once
 
 #include <cstdint>
@@ -7,7 +8,6 @@
 #include <vector>
 
 #include "abi/exec_types.h"
-#include "abi/registers.h"
 #include "abi/utility_types.h"
 #include "library/host_conventions.h"
 
@@ -26,7 +26,7 @@ public:
     uint32_t aboutPanel(uint32_t mode, uint32_t record) const;
     uint32_t examineFile(const char* path, const abi::TagItem* tags) const;  // 1 or 0
 
-    // Any slot (1 to 15) with the given D0 and A0.
+    // Any slot (1 to 15) with the given D0 and A0 (and nothing else set).
     uint32_t callSlot(int slot, uint32_t d0, uint32_t a0) const;
 
 private:
@@ -62,7 +62,8 @@ public:
     abi::Hook* hook() { return &hook_; }
 
 private:
-    static uint32_t entry(abi::Registers& regs);
+    // The hook's register-convention entry (A0 hook, A2 object, A1 message).
+    static uint32_t entry();
     abi::Hook hook_{};
     std::function<void(const ReceivedMessage&)> onMessage_;
 };

@@ -3,18 +3,18 @@
 #include "abi/registers.h"
 
 namespace sim {
-namespace {
-
-uint32_t unassignedEntry(abi::Registers&) { return 0; }
-
-}  // namespace
 
 ServiceVectors::ServiceVectors() : slots_(standardLibraryVectors()) {}
 
-ServiceVectors& ServiceVectors::set(int32_t offset, uint32_t entry) {
-    const auto slot = static_cast<size_t>(-offset / abi::kSlotSize);  // 1-based
-    if (slots_.size() < slot) slots_.resize(slot, entryAddress(unassignedEntry));
-    slots_[slot - 1] = entry;
+ServiceVectors& ServiceVectors::reach(int32_t offset) {
+    const auto slot = static_cast<size_t>(abi::slotNumber(offset));
+    if (slots_.size() < slot) slots_.resize(slot, abi::functionAddress(unimplementedEntry));
+    return *this;
+}
+
+ServiceVectors& ServiceVectors::place(int32_t offset, uint32_t entry) {
+    reach(offset);
+    slots_[static_cast<size_t>(abi::slotNumber(offset)) - 1] = entry;
     return *this;
 }
 
@@ -26,7 +26,8 @@ std::vector<uint32_t> ServiceVectors::array() const {
 
 abi::Library* buildServiceLibrary(System& system, const char* name, const LibrarySpec& spec,
                                   const ServiceVectors& vectors, void* context) {
-    return makeSystemLibrary(system, name, spec, vectors.array(), sizeof(abi::Library) + 4, context);
+    return makeSystemLibrary(system, name, spec, vectors.array(), sizeof(abi::Library) + 4, context,
+                             vectors.nativeOffsets());
 }
 
 }  // namespace sim

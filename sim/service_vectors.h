@@ -1,6 +1,7 @@
 // The vector array of a service library, built slot by slot: the four
-// standard vectors first, then the library's own entries at their offsets.
-// Slots a library leaves unassigned answer 0 and do nothing.
+// standard vectors first, then the library's own entries at the offsets
+// their declarations name. Slots a library leaves unassigned are
+// unimplemented: calling one is misuse.
 #pragma once
 
 #include <cstdint>
@@ -14,13 +15,29 @@ namespace sim {
 class ServiceVectors {
 public:
     ServiceVectors();
-    // The entry (register-convention or native) for the slot at `offset`.
-    ServiceVectors& set(int32_t offset, uint32_t entry);
+    // Operation `Op` implemented by `F` (see sim::entry).
+    template <class Op, auto F>
+    ServiceVectors& set() {
+        return place(Op::offset, abi::functionAddress(&entry<Op, F>));
+    }
+    // Native operation `Op`.
+    template <class Op>
+    ServiceVectors& setNative(typename Op::Function* function) {
+        natives_.push_back(Op::offset);
+        return place(Op::offset, abi::functionAddress(function));
+    }
+    // Slots up to `offset` exist (unimplemented unless set).
+    ServiceVectors& reach(int32_t offset);
+
     // The array for makeSystemLibrary, ended with abi::kVectorsEnd.
     std::vector<uint32_t> array() const;
+    const std::vector<int32_t>& nativeOffsets() const { return natives_; }
 
 private:
+    ServiceVectors& place(int32_t offset, uint32_t entry);
+
     std::vector<uint32_t> slots_;
+    std::vector<int32_t> natives_;
 };
 
 // Builds a service library with no state beyond its context: the header,

@@ -1,7 +1,8 @@
 // How the simulated system's own libraries are put together. exec (with the
 // loader) builds every library from a vector array; each service library
 // (dos, utility, keymap, intuition, muimaster) supplies its vectors and keeps
-// its state in a context object that its entries reach through A6.
+// its state in a context object that its entries reach through A6
+// (sim::entry makes it their first parameter).
 #pragma once
 
 #include <cstdint>
@@ -10,7 +11,7 @@
 #include <vector>
 
 #include "abi/exec_types.h"
-#include "abi/registers.h"
+#include "sim/emulation.h"
 #include "sim/system.h"
 
 namespace sim {
@@ -49,29 +50,15 @@ std::unique_ptr<MuimasterService> makeMuimasterService();
 // with abi::kVectorsNative, ending with abi::kVectorsEnd; slots 1 to 4 are
 // normally standardLibraryVectors()), zero-fills the rest and sets node type,
 // name, version, revision and sizes from `name` and `spec`. The word right
-// after the Library header holds `context`. Not added to any list.
-// `positiveSize` must be at least sizeof(abi::Library) + 4.
+// after the Library header holds `context` (libraryContext answers it). Not
+// added to any list. Slots hold the trap word, except those at
+// `nativeOffsets`, which hold a jump. `positiveSize` must be at least
+// sizeof(abi::Library) + 4.
 abi::Library* makeSystemLibrary(System& system, const char* name, const LibrarySpec& spec,
                                 const std::vector<uint32_t>& vectors, uint32_t positiveSize,
-                                void* context);
-
-// The context a system library was built with.
-void* libraryContext(const abi::Library* base);
-template <class T>
-T& contextOf(const abi::Registers& regs) {
-    return *static_cast<T*>(libraryContext(abi::pointerAt<abi::Library>(regs.a[6])));
-}
+                                void* context, const std::vector<int32_t>& nativeOffsets = {});
 
 // Open, Close, Expunge and Reserved for a system library (slots 1 to 4).
 std::vector<uint32_t> standardLibraryVectors();
-
-// An entry's address as a vector array holds it.
-inline uint32_t entryAddress(abi::RegisterEntry entry) {
-    return abi::addressOf(reinterpret_cast<const void*>(entry));
-}
-template <class Function>
-inline uint32_t nativeAddress(Function* function) {
-    return abi::addressOf(reinterpret_cast<const void*>(function));
-}
 
 }  // namespace sim

@@ -6,7 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "abi/offsets.h"
+#include "abi/operations.h"
+#include "sim/emulation.h"
 #include "sim/exec/exec_vectors.h"
 #include "sim/exec/library_list.h"
 #include "sim/exec/system_impl.h"
@@ -17,6 +18,7 @@ namespace {
 // One System at a time per process: library entries find their System
 // through it.
 std::atomic<System*> currentSystem{nullptr};
+std::atomic<System::Impl*> currentImpl{nullptr};
 
 constexpr LibrarySpec kExecSpec{true, 51, 0};
 constexpr uint32_t kExecPositiveSize = sizeof(abi::Library) + 4;
@@ -32,10 +34,11 @@ Service& required(const std::unique_ptr<Service>& service, const char* what) {
     return *service;
 }
 
-uint32_t callExec(abi::Library* execBase, int32_t offset, abi::Registers regs = {}) {
-    return abi::callSlot(execBase, offset, regs);
-}
 }  // namespace
+
+System::Impl* runningSystem() {
+    return currentImpl.load();
+}
 
 System::Impl::Impl(System& owner, BootConfig config)
     : owner(owner),
@@ -48,7 +51,12 @@ System::Impl::Impl(System& owner, BootConfig config)
 System::Impl::~Impl() { segments.unloadAll(); }
 
 void System::Impl::boot() {
-    execBase = makeSystemLibrary(owner, "exec.library", kExecSpec, exec::execVectors(), kExecPositiveSize, this);
+    // The image finds the task's handle at r2 on PowerPC; a program whose
+    // first thread-local block is not the handle's cannot run it.
+    if (!handleAtThreadPointer()) fail("the EmulHandle is not at the thread pointer: its thread-local block must come first");
+    const ServiceVectors vectors = exec::execVectors();
+    execBase = makeSystemLibrary(owner, "exec.library", kExecSpec, vectors.array(), kExecPositiveSize, this,
+                                 vectors.nativeOffsets());
     addLibrary(execBase);
 
     dosService = makeDosService();
@@ -72,10 +80,12 @@ System::System(BootConfig config) {
     System* none = nullptr;
     if (!currentSystem.compare_exchange_strong(none, this)) fail("only one System may exist at a time");
     impl_ = std::make_unique<Impl>(*this, std::move(config));
+    currentImpl = impl_.get();
     impl_->boot();
 }
 
 System::~System() {
+    currentImpl = nullptr;
     impl_.reset();
     currentSystem = nullptr;
 }
@@ -83,23 +93,12 @@ System::~System() {
 abi::Library* System::execBase() const { return impl_->execBase; }
 
 abi::Library* System::openLibrary(const char* name, uint32_t version) {
-    abi::Registers regs{};
-    regs.a[1] = abi::addressOf(name);
-    regs.d[0] = version;
-    return abi::pointerAt<abi::Library>(callExec(execBase(), abi::exec::OpenLibrary, regs));
+    return call<abi::op::exec::OpenLibrary>(execBase(), name, version);
 }
 
-void System::closeLibrary(abi::Library* base) {
-    abi::Registers regs{};
-    regs.a[1] = abi::addressOf(base);
-    callExec(execBase(), abi::exec::CloseLibrary, regs);
-}
+void System::closeLibrary(abi::Library* base) { call<abi::op::exec::CloseLibrary>(execBase(), base); }
 
-uint32_t System::removeLibrary(abi::Library* base) {
-    abi::Registers regs{};
-    regs.a[1] = abi::addressOf(base);
-    return callExec(execBase(), abi::exec::RemLibrary, regs);
-}
+uint32_t System::removeLibrary(abi::Library* base) { return call<abi::op::exec::RemLibrary>(execBase(), base); }
 
 abi::Library* System::findLibrary(const char* name) const { return impl_->findLibrary(name); }
 void System::setLibrary(const char* name, LibrarySpec spec) { impl_->setLibrary(name, spec); }
@@ -113,9 +112,10 @@ Muimaster& System::muimaster() {
 DebugLog& System::debug() { return impl_->debug; }
 LibraryStats System::stats(const char* name) const { return impl_->stats.of(name); }
 std::vector<std::string> System::semaphoreErrors() const { return impl_->semaphores.errors(); }
+std::vector<std::string> System::callErrors() const { return impl_->calls.errors(); }
 
-void System::forbid() { callExec(execBase(), abi::exec::Forbid); }
-void System::permit() { callExec(execBase(), abi::exec::Permit); }
+void System::forbid() { call<abi::op::exec::Forbid>(execBase()); }
+void System::permit() { call<abi::op::exec::Permit>(execBase()); }
 bool System::forbidden() const { return impl_->forbid.held(); }
 
 }  // namespace sim

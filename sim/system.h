@@ -184,6 +184,10 @@ public:
     // InitSemaphore never prepared, or released by a task that does not
     // hold it. Empty when all was well.
     std::vector<std::string> semaphoreErrors() const;
+    // Call misuse seen: EmulCallDirectOS on a slot that is not a trap or on
+    // an operation the simulated system does not implement (each answered
+    // 0). Empty when all was well.
+    std::vector<std::string> callErrors() const;
 
     // Forbid state of the calling task (for tests of exec itself).
     void forbid();

@@ -3,7 +3,4 @@
 #include "library/vectors.h"
 #include "stream/stream_open.h"
 
-uint32_t CloseStream(abi::Registers& regs) {
-    releaseStreamHandle(abi::pointerAt<StreamHandle>(regs.d[0]));
-    return 0;
-}
+void CloseStream(PluginBase*, uint32_t handle) { releaseStreamHandle(abi::pointerAt<StreamHandle>(handle)); }

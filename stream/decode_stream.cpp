@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr uint32_t kNothingMore = 0xFFFFFFFFu;  // -1
+constexpr int32_t kNothingMore = -1;
 
 // Decodes one more frame unless the stream is broken or libFLAC can give
 // nothing more; the write callback resets frameIndex when a frame comes.
@@ -24,21 +24,22 @@ void refill(StreamHandle* handle) {
 
 }  // namespace
 
-uint32_t DecodeStream(abi::Registers& regs) {
-    StreamHandle* handle = abi::pointerAt<StreamHandle>(regs.a[0]);
+int32_t DecodeStream(PluginBase*, uint32_t handleAddress, void* destination) {
+    StreamHandle* handle = abi::pointerAt<StreamHandle>(handleAddress);
     const uint32_t* frames = frameBufferOf(handle);
     if (frames == nullptr || handle->errorFlag.get() != 0) return kNothingMore;
 
     const uint32_t index = handle->frameIndex;
     const uint32_t count = handle->frameCount;
     const uint32_t n = std::min(count - index, host::MaxFramesPerCall);
-    std::memcpy(abi::pointerAt<void>(regs.d[0]), frames + index, n * host::BytesPerFrame);
+    std::memcpy(destination, frames + index, n * host::BytesPerFrame);
     handle->frameIndex = index + n;
-    if (index + n < count) return n;
+    const auto delivered = static_cast<int32_t>(n);
+    if (index + n < count) return delivered;
 
     refill(handle);
-    if (handle->frameIndex.get() == 0) return n;
+    if (handle->frameIndex.get() == 0) return delivered;
     handle->frameCount = 0;
     releaseFrameBuffer(handle);
-    return n;
+    return delivered;
 }

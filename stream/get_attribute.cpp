@@ -4,9 +4,9 @@
 #include "library/vectors.h"
 #include "stream/stream_handle.h"
 
-uint32_t GetAttribute(abi::Registers& regs) {
-    const StreamHandle* handle = abi::pointerAt<const StreamHandle>(regs.a[0]);
-    switch (regs.d[0]) {
+uint32_t GetAttribute(PluginBase*, uint32_t handleAddress, uint32_t identifier) {
+    const StreamHandle* handle = abi::pointerAt<const StreamHandle>(handleAddress);
+    switch (identifier) {
         case host::AttrPosition:
             return static_cast<uint32_t>(handle->positionSeconds.get());
         case host::AttrFormatName:

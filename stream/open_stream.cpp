@@ -3,9 +3,6 @@
 #include "library/vectors.h"
 #include "stream/stream_open.h"
 
-uint32_t OpenStream(abi::Registers& regs) {
-    StreamHandle* handle =
-        openStreamHandle(abi::pointerAt<PluginBase>(regs.a[6]), abi::pointerAt<const char>(regs.a[0]),
-                         abi::pointerAt<const abi::TagItem>(regs.d[0]), nullptr);
-    return abi::addressOf(handle);
+uint32_t OpenStream(PluginBase* base, const abi::TagItem* tags, const char* path) {
+    return abi::addressOf(openStreamHandle(base, path, tags, nullptr));
 }

@@ -4,10 +4,9 @@
 #include "library/vectors.h"
 #include "stream/handle_access.h"
 
-uint32_t SeekStream(abi::Registers& regs) {
-    StreamHandle* handle = abi::pointerAt<StreamHandle>(regs.a[0]);
-    const int32_t seconds = static_cast<int32_t>(regs.d[0]);
-    constexpr uint32_t kFailed = 0xFFFFFFFFu;  // -1
+int32_t SeekStream(PluginBase*, uint32_t handleAddress, int32_t seconds) {
+    StreamHandle* handle = abi::pointerAt<StreamHandle>(handleAddress);
+    constexpr int32_t kFailed = -1;
     // A negative target lies before any stream. Left to libFLAC it would
     // become a huge sample number, and on a stream of unstated length the
     // failed search would leave the decoder unable to play again.
@@ -16,5 +15,5 @@ uint32_t SeekStream(abi::Registers& regs) {
     const uint64_t target = static_cast<uint64_t>(seconds) * handle->sampleRate.get();
     if (!FLAC__stream_decoder_seek_absolute(decoderOf(handle), target)) return kFailed;
     handle->positionSeconds = seconds;
-    return static_cast<uint32_t>(seconds);
+    return seconds;
 }

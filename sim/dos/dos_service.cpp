@@ -13,8 +13,7 @@
 #include <vector>
 
 #include "abi/dos_types.h"
-#include "abi/offsets.h"
-#include "abi/registers.h"
+#include "abi/operations.h"
 #include "sim/dos/dos_account.h"
 #include "sim/dos/file_comments.h"
 #include "sim/dos/file_info.h"
@@ -25,13 +24,11 @@
 namespace sim {
 namespace {
 
-constexpr uint32_t DOSTRUE = 0xFFFFFFFF;
-constexpr uint32_t DOSFALSE = 0;
-constexpr uint32_t kReadError = 0xFFFFFFFF;  // -1
+constexpr int32_t DOSTRUE = -1;
+constexpr int32_t DOSFALSE = 0;
+constexpr int32_t kReadError = -1;
 constexpr int64_t kSeekError = -1;
 constexpr size_t kMaxComment = 79;
-
-const char* text(uint32_t address) { return abi::pointerAt<const char>(address); }
 
 int64_t fileSize(const OpenFile& file) {
     struct stat64 info;
@@ -56,15 +53,16 @@ int64_t transferAll(Transfer transfer, uint64_t position, uint64_t length) {
 class DosLibrary final : public DosService {
 public:
     abi::Library* build(System& system, const LibrarySpec& spec) override {
+        namespace op = abi::op::dos;
         ServiceVectors vectors;
-        vectors.set(abi::dos::Open, entryAddress(openEntry))
-            .set(abi::dos::Close, entryAddress(closeEntry))
-            .set(abi::dos::Read, entryAddress(readEntry))
-            .set(abi::dos::Write, entryAddress(writeEntry))
-            .set(abi::dos::SetComment, entryAddress(setCommentEntry))
-            .set(abi::dos::FilePart, entryAddress(filePartEntry))
-            .set(abi::dos::Seek64, nativeAddress<abi::DosSeek64>(seek64))
-            .set(abi::dos::ExamineFH64, nativeAddress<abi::DosExamineFH64>(examineFH64));
+        vectors.set<op::Open, openEntry>()
+            .set<op::Close, closeEntry>()
+            .set<op::Read, readEntry>()
+            .set<op::Write, writeEntry>()
+            .set<op::SetComment, setCommentEntry>()
+            .set<op::FilePart, filePartEntry>()
+            .setNative<op::Seek64>(seek64)
+            .setNative<op::ExamineFH64>(examineFH64);
         return buildServiceLibrary(system, abi::dos::Name, spec, vectors, this);
     }
 
@@ -111,7 +109,7 @@ private:
     }
 
     // The file is gone after Close whatever it answers, as on the system.
-    uint32_t close(uint32_t handle) {
+    int32_t close(uint32_t handle) {
         const bool fails = account_.countCall(DosOp::Close);
         if (handle == 0) return fails ? DOSFALSE : DOSTRUE;
         const bool closed = files_.close(handle);
@@ -120,10 +118,10 @@ private:
     }
 
     // The count; 0 at the end of the file; -1 on error.
-    uint32_t read(uint32_t handle, uint32_t buffer, int32_t length) {
+    int32_t read(uint32_t handle, void* buffer, int32_t length) {
         const bool fails = account_.countCall(DosOp::Read);
         const auto file = openFile("Read", handle);
-        if (fails || file == nullptr || length < 0 || (buffer == 0 && length > 0)) return kReadError;
+        if (fails || file == nullptr || length < 0 || (buffer == nullptr && length > 0)) return kReadError;
         std::lock_guard lock(file->mutex);
         const int64_t size = fileSize(*file);
         if (size < 0) return kReadError;
@@ -132,31 +130,31 @@ private:
         const uint64_t left = file->position < static_cast<uint64_t>(size) ? size - file->position : 0;
         wanted = std::min(wanted, left);
         if (account_.readFails(file->position, wanted)) return kReadError;
-        auto* bytes = abi::pointerAt<char>(buffer);
+        auto* bytes = static_cast<char*>(buffer);
         const int64_t got = transferAll(
             [&](uint64_t done, uint64_t count, off64_t at) { return ::pread64(file->fd, bytes + done, count, at); },
             file->position, wanted);
         if (got < 0) return kReadError;
         file->position += static_cast<uint64_t>(got);
         account_.addBytesRead(static_cast<uint64_t>(got));
-        return static_cast<uint32_t>(got);
+        return static_cast<int32_t>(got);
     }
 
-    uint32_t write(uint32_t handle, uint32_t buffer, int32_t length) {
+    int32_t write(uint32_t handle, const void* buffer, int32_t length) {
         const auto file = openFile("Write", handle);
-        if (file == nullptr || !file->writable || length < 0 || (buffer == 0 && length > 0)) return kReadError;
+        if (file == nullptr || !file->writable || length < 0 || (buffer == nullptr && length > 0)) return kReadError;
         std::lock_guard lock(file->mutex);
-        const auto* bytes = abi::pointerAt<const char>(buffer);
+        const auto* bytes = static_cast<const char*>(buffer);
         const int64_t put = transferAll(
             [&](uint64_t done, uint64_t count, off64_t at) { return ::pwrite64(file->fd, bytes + done, count, at); },
             file->position, static_cast<uint64_t>(length));
         if (put < 0) return kReadError;
         file->position += static_cast<uint64_t>(put);
-        return static_cast<uint32_t>(put);
+        return static_cast<int32_t>(put);
     }
 
     // dos refuses comments longer than 79 characters.
-    uint32_t setCommentOf(const char* path, const char* comment) {
+    int32_t setCommentOf(const char* path, const char* comment) {
         if (path == nullptr) return DOSFALSE;
         const std::string value = comment != nullptr ? comment : "";
         if (value.size() > kMaxComment) return DOSFALSE;
@@ -195,25 +193,19 @@ private:
         return -1;
     }
 
-    // D1 path, D2 mode.
-    static uint32_t openEntry(abi::Registers& regs) {
-        return contextOf<DosLibrary>(regs).open(text(regs.d[1]), static_cast<int32_t>(regs.d[2]));
+    static uint32_t openEntry(DosLibrary* self, const char* path, int32_t mode) { return self->open(path, mode); }
+    static int32_t closeEntry(DosLibrary* self, uint32_t handle) { return self->close(handle); }
+    static int32_t readEntry(DosLibrary* self, uint32_t handle, void* buffer, int32_t length) {
+        return self->read(handle, buffer, length);
     }
-    // D1 handle.
-    static uint32_t closeEntry(abi::Registers& regs) { return contextOf<DosLibrary>(regs).close(regs.d[1]); }
-    // D1 handle, D2 buffer, D3 length.
-    static uint32_t readEntry(abi::Registers& regs) {
-        return contextOf<DosLibrary>(regs).read(regs.d[1], regs.d[2], static_cast<int32_t>(regs.d[3]));
+    static int32_t writeEntry(DosLibrary* self, uint32_t handle, const void* buffer, int32_t length) {
+        return self->write(handle, buffer, length);
     }
-    static uint32_t writeEntry(abi::Registers& regs) {
-        return contextOf<DosLibrary>(regs).write(regs.d[1], regs.d[2], static_cast<int32_t>(regs.d[3]));
+    static int32_t setCommentEntry(DosLibrary* self, const char* path, const char* comment) {
+        return self->setCommentOf(path, comment);
     }
-    // D1 path, D2 comment.
-    static uint32_t setCommentEntry(abi::Registers& regs) {
-        return contextOf<DosLibrary>(regs).setCommentOf(text(regs.d[1]), text(regs.d[2]));
-    }
-    // D1 path: its last component.
-    static uint32_t filePartEntry(abi::Registers& regs) { return abi::addressOf(filePart(text(regs.d[1]))); }
+    // The path's last component.
+    static const char* filePartEntry(abi::Library*, const char* path) { return filePart(path); }
 
     static int64_t seek64(uint32_t base, uint32_t file, int64_t offset, int32_t mode) {
         return of(base).seek(file, offset, mode);

@@ -1,12 +1,12 @@
-// exec.library's vector array: every slot up to the system call gate, the
-// ones the simulated system does not offer stop the program with a message.
+// exec.library's vectors: every slot up to the system call gate; the ones
+// the simulated system does not offer are unimplemented (calling one is
+// recorded as misuse and answers 0).
 #pragma once
 
-#include <cstdint>
-#include <vector>
+#include "sim/service_vectors.h"
 
 namespace sim::exec {
 
-std::vector<uint32_t> execVectors();
+ServiceVectors execVectors();
 
 }  // namespace sim::exec

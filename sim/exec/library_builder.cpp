@@ -1,5 +1,7 @@
 #include "sim/exec/library_builder.h"
 
+#include <algorithm>
+
 #include "abi/registers.h"
 
 namespace sim::exec {
@@ -31,11 +33,14 @@ std::vector<uint32_t> vectorEntriesBig(const abi::Be32* array, size_t limit) {
     return collectEntries(limit, [array](size_t i) { return array[i].get(); });
 }
 
-void writeJumpTable(abi::Library* base, const std::vector<uint32_t>& entries) {
+void writeJumpTable(abi::Library* base, const std::vector<uint32_t>& entries,
+                    const std::vector<int32_t>& nativeOffsets) {
     auto* bytes = reinterpret_cast<unsigned char*>(base);
     for (size_t n = 1; n <= entries.size(); ++n) {
-        auto* slot = reinterpret_cast<abi::JumpSlot*>(bytes + abi::slotOffset(static_cast<int>(n)));
-        slot->opcode = abi::kJumpOpcode;
+        const int32_t offset = abi::slotOffset(static_cast<int>(n));
+        const bool native = std::find(nativeOffsets.begin(), nativeOffsets.end(), offset) != nativeOffsets.end();
+        auto* slot = reinterpret_cast<abi::JumpSlot*>(bytes + offset);
+        slot->opcode = native ? abi::kJumpOpcode : abi::kTrapOpcode;
         slot->entry = entries[n - 1];
     }
 }

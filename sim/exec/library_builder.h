@@ -18,8 +18,10 @@ std::vector<uint32_t> vectorEntries(const std::vector<uint32_t>& array);
 // Same, for a vector array stored big-endian (as an image holds it).
 std::vector<uint32_t> vectorEntriesBig(const abi::Be32* array, size_t limit);
 
-// Writes slot n (counted from 1) at base - 6n for each entry.
-void writeJumpTable(abi::Library* base, const std::vector<uint32_t>& entries);
+// Writes slot n (counted from 1) at base - 6n for each entry: the trap word
+// and the entry, or for the slots at `nativeOffsets` a jump to it.
+void writeJumpTable(abi::Library* base, const std::vector<uint32_t>& entries,
+                    const std::vector<int32_t>& nativeOffsets = {});
 
 // The negative size of a library with this many vectors.
 constexpr uint16_t negativeSizeFor(size_t vectorCount) { return static_cast<uint16_t>(vectorCount * 6); }

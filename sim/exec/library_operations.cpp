@@ -3,7 +3,8 @@
 #include <string>
 #include <thread>
 
-#include "abi/offsets.h"
+#include "abi/operations.h"
+#include "sim/emulation.h"
 #include "sim/exec/library_list.h"
 #include "sim/exec/system_impl.h"
 #include "sim/loader/image_loader.h"
@@ -17,12 +18,6 @@ std::string nameOf(const abi::Library* base) {
 }
 
 abi::Library* asLibrary(abi::Node* node) { return reinterpret_cast<abi::Library*>(node); }
-
-uint32_t callStandard(abi::Library* base, int32_t offset, uint32_t d0 = 0) {
-    abi::Registers regs{};
-    regs.d[0] = d0;
-    return abi::callSlot(base, offset, regs);
-}
 }  // namespace
 
 void System::Impl::addLibrary(abi::Library* base) {
@@ -56,7 +51,7 @@ abi::Library* System::Impl::openLibrary(const char* name, uint32_t version) {
     exec::Forbidden held(forbid);
     abi::Library* library = findOrMake(name);
     if (library == nullptr || library->lib_Version < version) return nullptr;
-    auto* opened = abi::pointerAt<abi::Library>(callStandard(library, abi::LibOpen, version));
+    abi::Library* opened = call<abi::op::LibOpen>(library, version);
     if (opened != nullptr) stats.opened(name);
     return opened;
 }
@@ -65,7 +60,7 @@ void System::Impl::closeLibrary(abi::Library* base) {
     if (base == nullptr) return;
     exec::Forbidden held(forbid);
     std::string name = nameOf(base);  // the base may be gone after Close
-    uint32_t segList = callStandard(base, abi::LibClose);
+    uint32_t segList = call<abi::op::LibClose>(base);
     stats.closed(name);
     if (segList != 0) unloadSegment(segList);
 }
@@ -73,7 +68,7 @@ void System::Impl::closeLibrary(abi::Library* base) {
 uint32_t System::Impl::removeLibrary(abi::Library* base) {
     if (base == nullptr) return 0;
     exec::Forbidden held(forbid);
-    uint32_t segList = callStandard(base, abi::LibExpunge);
+    uint32_t segList = call<abi::op::LibExpunge>(base);
     if (segList != 0) unloadSegment(segList);
     return segList;
 }

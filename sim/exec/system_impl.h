@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "sim/emulation/direct_call.h"
 #include "sim/exec/debug_log.h"
 #include "sim/exec/forbid.h"
 #include "sim/exec/library_stats.h"
@@ -47,6 +48,7 @@ struct System::Impl {
     exec::Semaphores semaphores{forbid};
     exec::DebugLogImpl debug;
     exec::LibraryStatsTable stats;
+    CallAccount calls;
     abi::List libraries{};
     abi::Library* execBase = nullptr;
 
@@ -64,5 +66,8 @@ private:
     abi::Library* findOrMake(const char* name);
     void unloadSegment(uint32_t segList);
 };
+
+// The System that exists now, or null.
+System::Impl* runningSystem();
 
 }  // namespace sim

@@ -1,6 +1,7 @@
 // Construction of the simulated system's own libraries.
 #include <cassert>
 
+#include "abi/operations.h"
 #include "sim/exec/library_builder.h"
 #include "sim/exec/system_impl.h"
 #include "sim/services.h"
@@ -10,26 +11,22 @@ namespace sim {
 namespace {
 constexpr size_t kContextOffset = sizeof(abi::Library);
 
-abi::Library* baseOf(const abi::Registers& regs) { return abi::pointerAt<abi::Library>(regs.a[6]); }
-
-uint32_t standardOpen(abi::Registers& regs) {
-    abi::Library* base = baseOf(regs);
+abi::Library* standardOpen(abi::Library* base, uint32_t) {
     base->lib_OpenCnt += 1;
-    return abi::addressOf(base);
+    return base;
 }
 
-uint32_t standardClose(abi::Registers& regs) {
-    abi::Library* base = baseOf(regs);
+uint32_t standardClose(abi::Library* base) {
     if (base->lib_OpenCnt > 0) base->lib_OpenCnt -= 1;
     return 0;
 }
 
-uint32_t standardNothing(abi::Registers&) { return 0; }
+uint32_t standardNothing(abi::Library*) { return 0; }
 }  // namespace
 
 abi::Library* makeSystemLibrary(System& system, const char* name, const LibrarySpec& spec,
                                 const std::vector<uint32_t>& vectors, uint32_t positiveSize,
-                                void* context) {
+                                void* context, const std::vector<int32_t>& nativeOffsets) {
     assert(positiveSize >= sizeof(abi::Library) + 4);
     std::vector<uint32_t> terminated = vectors;
     if (terminated.empty() || terminated.back() != abi::kVectorsEnd) terminated.push_back(abi::kVectorsEnd);
@@ -38,7 +35,7 @@ abi::Library* makeSystemLibrary(System& system, const char* name, const LibraryS
     uint16_t negativeSize = exec::negativeSizeFor(entries.size());
     auto* memory = static_cast<unsigned char*>(system.impl().systemMemory.allocate(negativeSize + positiveSize));
     auto* base = reinterpret_cast<abi::Library*>(memory + negativeSize);
-    exec::writeJumpTable(base, entries);
+    exec::writeJumpTable(base, entries, nativeOffsets);
 
     base->lib_Node.ln_Type = abi::NT_LIBRARY;
     base->lib_Node.ln_Name = system.impl().systemMemory.copyText(name);
@@ -56,8 +53,10 @@ void* libraryContext(const abi::Library* base) {
 }
 
 std::vector<uint32_t> standardLibraryVectors() {
-    return {entryAddress(standardOpen), entryAddress(standardClose), entryAddress(standardNothing),
-            entryAddress(standardNothing)};
+    return {abi::functionAddress(&entry<abi::op::LibOpen, standardOpen>),
+            abi::functionAddress(&entry<abi::op::LibClose, standardClose>),
+            abi::functionAddress(&entry<abi::op::LibExpunge, standardNothing>),
+            abi::functionAddress(&entry<abi::op::LibReserved, standardNothing>)};
 }
 
 }  // namespace sim

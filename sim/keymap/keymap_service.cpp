@@ -3,8 +3,7 @@
 #include <memory>
 #include <mutex>
 
-#include "abi/offsets.h"
-#include "abi/registers.h"
+#include "abi/operations.h"
 #include "sim/service_vectors.h"
 #include "sim/services.h"
 
@@ -19,7 +18,7 @@ class KeymapLibrary final : public KeymapService {
 public:
     abi::Library* build(System& system, const LibrarySpec& spec) override {
         ServiceVectors vectors;
-        vectors.set(abi::keymap::ToLocal, entryAddress(toLocalEntry));
+        vectors.set<abi::op::keymap::ToLocal, toLocalEntry>();
         return buildServiceLibrary(system, abi::keymap::Name, spec, vectors, this);
     }
 
@@ -50,9 +49,9 @@ private:
         return (*table)(codePoint);
     }
 
-    // A0 code point, A1 keymap (null: the default one; there is only one).
-    static uint32_t toLocalEntry(abi::Registers& regs) {
-        return contextOf<KeymapLibrary>(regs).toLocal(regs.a[0]);
+    // The keymap is the default one whatever is asked: there is only one.
+    static uint8_t toLocalEntry(KeymapLibrary* self, uint32_t codePoint, const void*) {
+        return self->toLocal(codePoint);
     }
 
     mutable std::mutex mutex_;

@@ -2,8 +2,7 @@
 // registry, plus the control interface a test drives.
 #include <atomic>
 
-#include "abi/offsets.h"
-#include "abi/registers.h"
+#include "abi/operations.h"
 #include "sim/muimaster/mui_objects.h"
 #include "sim/service_vectors.h"
 #include "sim/services.h"
@@ -15,8 +14,8 @@ class MuimasterLibrary final : public MuimasterService {
 public:
     abi::Library* build(System& system, const LibrarySpec& spec) override {
         ServiceVectors vectors;
-        vectors.set(abi::muimaster::NewObjectA, entryAddress(newObjectEntry))
-            .set(abi::muimaster::DisposeObject, entryAddress(disposeObjectEntry));
+        vectors.set<abi::op::muimaster::NewObjectA, newObjectEntry>()
+            .set<abi::op::muimaster::DisposeObject, disposeObjectEntry>();
         system_.store(&system);
         return buildServiceLibrary(system, abi::muimaster::Name, spec, vectors, this);
     }
@@ -37,22 +36,14 @@ public:
             objects_.dispose(object);
             return;
         }
-        abi::Registers regs{};
-        regs.a[0] = object;
-        abi::callSlot(base, abi::muimaster::DisposeObject, regs);
+        call<abi::op::muimaster::DisposeObject>(base, object);
     }
 
 private:
-    // A0 class name, A1 tag list.
-    static uint32_t newObjectEntry(abi::Registers& regs) {
-        return contextOf<MuimasterLibrary>(regs).objects_.create(
-            abi::pointerAt<const char>(regs.a[0]), abi::pointerAt<const abi::TagItem>(regs.a[1]));
+    static uint32_t newObjectEntry(MuimasterLibrary* self, const char* className, const abi::TagItem* tags) {
+        return self->objects_.create(className, tags);
     }
-    // A0 object.
-    static uint32_t disposeObjectEntry(abi::Registers& regs) {
-        contextOf<MuimasterLibrary>(regs).objects_.dispose(regs.a[0]);
-        return 0;
-    }
+    static void disposeObjectEntry(MuimasterLibrary* self, uint32_t object) { self->objects_.dispose(object); }
 
     MuiObjects objects_;
     std::atomic<System*> system_{nullptr};

@@ -1,7 +1,6 @@
 // utility.library: tag lists, hooks and case-insensitive comparison. It keeps
 // no state, so its entries are safe on any number of tasks at once.
-#include "abi/offsets.h"
-#include "abi/registers.h"
+#include "abi/operations.h"
 #include "sim/service_vectors.h"
 #include "sim/services.h"
 #include "sim/utility/case_compare.h"
@@ -10,53 +9,41 @@
 namespace sim {
 namespace {
 
-template <class T>
-const T* argument(uint32_t address) {
-    return abi::pointerAt<const T>(address);
+abi::TagItem* findTagItemEntry(abi::Library*, uint32_t tag, const abi::TagItem* list) {
+    return const_cast<abi::TagItem*>(findTagItem(tag, list));
 }
 
-// D0 tag, A0 list.
-uint32_t findTagItemEntry(abi::Registers& regs) {
-    return abi::addressOf(findTagItem(regs.d[0], argument<abi::TagItem>(regs.a[0])));
-}
-
-// A0: the address of the cursor, a big-endian pointer to the next item.
-uint32_t nextTagItemEntry(abi::Registers& regs) {
-    auto* stored = abi::pointerAt<abi::BePtr<const abi::TagItem>>(regs.a[0]);
-    if (stored == nullptr) return 0;
+// The cursor is a big-endian pointer to the next item; it is advanced.
+abi::TagItem* nextTagItemEntry(abi::Library*, abi::BePtr<abi::TagItem>* stored) {
+    if (stored == nullptr) return nullptr;
     const abi::TagItem* cursor = stored->get();
     const abi::TagItem* item = nextTagItem(cursor);
-    stored->set(cursor);
-    return abi::addressOf(item);
+    stored->set(const_cast<abi::TagItem*>(cursor));
+    return const_cast<abi::TagItem*>(item);
 }
 
-// A0 hook, A2 object, A1 message: the hook's entry gets them in the same
-// registers and its D0 is the answer.
-uint32_t callHookPktEntry(abi::Registers& regs) {
-    const auto* hook = argument<abi::Hook>(regs.a[0]);
+// The hook's entry gets the same registers (A0 hook, A2 object, A1
+// message) and its D0 is the answer.
+uint32_t callHookPktEntry(abi::Library*, abi::Hook* hook, void* object, void* message) {
     if (hook == nullptr || hook->h_Entry.get() == 0) return 0;
-    abi::Registers hookRegs{};
-    hookRegs.a[0] = regs.a[0];
-    hookRegs.a[1] = regs.a[1];
-    hookRegs.a[2] = regs.a[2];
-    auto entry = abi::pointerAt<std::remove_pointer_t<abi::RegisterEntry>>(hook->h_Entry.get());
-    return entry(hookRegs);
+    abi::EmulHandle& handle = emulHandle();
+    handle.An[0] = abi::addressOf(hook);
+    handle.An[2] = abi::addressOf(object);
+    handle.An[1] = abi::addressOf(message);
+    return callEntry(hook->h_Entry.get());
 }
 
-// A0, A1: the two texts.
-uint32_t stricmpEntry(abi::Registers& regs) {
-    return static_cast<uint32_t>(
-        compareIgnoringCase(argument<char>(regs.a[0]), argument<char>(regs.a[1])));
-}
+int32_t stricmpEntry(abi::Library*, const char* a, const char* b) { return compareIgnoringCase(a, b); }
 
 class UtilityLibrary final : public UtilityService {
 public:
     abi::Library* build(System& system, const LibrarySpec& spec) override {
+        namespace op = abi::op::utility;
         ServiceVectors vectors;
-        vectors.set(abi::utility::FindTagItem, entryAddress(findTagItemEntry))
-            .set(abi::utility::NextTagItem, entryAddress(nextTagItemEntry))
-            .set(abi::utility::CallHookPkt, entryAddress(callHookPktEntry))
-            .set(abi::utility::Stricmp, entryAddress(stricmpEntry));
+        vectors.set<op::FindTagItem, findTagItemEntry>()
+            .set<op::NextTagItem, nextTagItemEntry>()
+            .set<op::CallHookPkt, callHookPktEntry>()
+            .set<op::Stricmp, stricmpEntry>();
         return buildServiceLibrary(system, abi::utility::Name, spec, vectors, this);
     }
 };

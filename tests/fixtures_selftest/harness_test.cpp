@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "abi/offsets.h"
-#include "abi/registers.h"
+#include "abi/operations.h"
+#include "sim/emulation.h"
 #include "tests/sim_services/dos_calls.h"
 #include "tests/support/failure_sweep.h"
 #include "tests/support/plugin_host.h"
@@ -17,14 +17,10 @@
 namespace {
 
 uint32_t allocVecTaskPooled(kt::PluginHost& host, uint32_t size) {
-    abi::Registers regs{};
-    regs.d[0] = size;
-    return abi::callSlot(host.system().execBase(), abi::exec::AllocVecTaskPooled, regs);
+    return abi::addressOf(sim::call<abi::op::exec::AllocVecTaskPooled>(host.system().execBase(), size));
 }
 void freeVecTaskPooled(kt::PluginHost& host, uint32_t memory) {
-    abi::Registers regs{};
-    regs.a[1] = memory;
-    abi::callSlot(host.system().execBase(), abi::exec::FreeVecTaskPooled, regs);
+    sim::call<abi::op::exec::FreeVecTaskPooled>(host.system().execBase(), abi::pointerAt<void>(memory));
 }
 
 // dos.library opened for one run, called as the image calls it.

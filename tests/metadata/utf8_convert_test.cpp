@@ -8,6 +8,7 @@
 
 #include "abi/offsets.h"
 #include "metadata/utf8.h"
+#include "platform/system_bases.h"
 #include "tests/metadata/case_name.h"
 #include "sim/system.h"
 
@@ -39,6 +40,7 @@ class ConvertToLocal : public testing::TestWithParam<ConvertCase> {};
 TEST_P(ConvertToLocal, HandsEachSequenceToTheKeymap) {
     const ConvertCase& c = GetParam();
     sim::System system;
+    SysBase = system.execBase();  // the way to the task's handle on i386
     abi::Library* keymap = system.openLibrary(abi::keymap::Name, 51);
     ASSERT_NE(keymap, nullptr);
     system.keymap().clearLookups();
@@ -53,6 +55,7 @@ TEST_P(ConvertToLocal, HandsEachSequenceToTheKeymap) {
     EXPECT_EQ(std::string(output.data()), c.output);
     for (size_t i = c.output.size() + 1; i < output.size(); ++i) EXPECT_EQ(output[i], '#') << i;
     system.closeLibrary(keymap);
+    SysBase = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, ConvertToLocal, testing::ValuesIn(kConvertCases),

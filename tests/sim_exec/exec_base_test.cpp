@@ -12,18 +12,21 @@
 namespace sim_exec_test {
 namespace {
 
-uint32_t answerSeven(abi::Registers&) { return 7; }
+uint32_t answerSeven() { return 7; }
 int64_t nativeSum(uint32_t, int64_t a, int64_t b) { return a + b; }
+using AnswerSeven = abi::RegisterCall<-30, uint32_t()>;
+using NativeSum = abi::NativeCall<-36, int64_t(int64_t, int64_t)>;
 
 TEST(SystemLibrary, JumpTableHeaderAndContext) {
     sim::System system;
     int context = 0;
     std::vector<uint32_t> vectors{abi::kVectorsNative};
     for (uint32_t entry : sim::standardLibraryVectors()) vectors.push_back(entry);
-    vectors.push_back(sim::entryAddress(answerSeven));
-    vectors.push_back(sim::nativeAddress(nativeSum));
+    vectors.push_back(abi::functionAddress(answerSeven));
+    vectors.push_back(abi::functionAddress(nativeSum));
     vectors.push_back(abi::kVectorsEnd);
-    abi::Library* base = sim::makeSystemLibrary(system, "test.library", {true, 44, 3}, vectors, 64, &context);
+    abi::Library* base =
+        sim::makeSystemLibrary(system, "test.library", {true, 44, 3}, vectors, 64, &context, {NativeSum::offset});
 
     EXPECT_EQ(base->lib_NegSize, 36);
     EXPECT_EQ(base->lib_PosSize, 64);
@@ -34,24 +37,26 @@ TEST(SystemLibrary, JumpTableHeaderAndContext) {
     EXPECT_EQ(base->lib_OpenCnt, 0);
     EXPECT_EQ(sim::libraryContext(base), &context);
 
-    // Slot 5 at base - 30: 4E F9, then the entry big-endian.
+    // Slot 5 at base - 30: the trap word FF 00, then the entry big-endian;
+    // the native slot 6 at base - 36: a jump, 4E F9.
     const auto* slot5 = reinterpret_cast<const uint8_t*>(base) - 30;
-    uint32_t entry = sim::entryAddress(answerSeven);
-    const uint8_t expected[6] = {0x4E, 0xF9, uint8_t(entry >> 24), uint8_t(entry >> 16), uint8_t(entry >> 8),
+    uint32_t entry = abi::functionAddress(answerSeven);
+    const uint8_t expected[6] = {0xFF, 0x00, uint8_t(entry >> 24), uint8_t(entry >> 16), uint8_t(entry >> 8),
                                  uint8_t(entry)};
     EXPECT_EQ(std::memcmp(slot5, expected, 6), 0);
+    EXPECT_EQ(abi::loadBig16(reinterpret_cast<const uint8_t*>(base) - 36), abi::kJumpOpcode);
 
-    abi::Registers regs{};
-    EXPECT_EQ(abi::callSlot(base, -30, regs), 7u);
-    EXPECT_EQ(abi::nativeSlot<int64_t(uint32_t, int64_t, int64_t)>(base, -36)(0, 1ll << 40, 2), (1ll << 40) + 2);
+    EXPECT_EQ(sim::call<AnswerSeven>(base), 7u);
+    EXPECT_EQ(NativeSum::call(base, 1ll << 40, 2), (1ll << 40) + 2);
 
     // The standard Open and Close count openers.
-    EXPECT_EQ(abi::callSlot(base, abi::LibOpen, regs), abi::addressOf(base));
+    EXPECT_EQ(sim::call<abi::op::LibOpen>(base, 0u), base);
     EXPECT_EQ(base->lib_OpenCnt, 1);
-    EXPECT_EQ(abi::callSlot(base, abi::LibClose, regs), 0u);
-    EXPECT_EQ(abi::callSlot(base, abi::LibExpunge, regs), 0u);
-    EXPECT_EQ(abi::callSlot(base, abi::LibReserved, regs), 0u);
+    EXPECT_EQ(sim::call<abi::op::LibClose>(base), 0u);
+    EXPECT_EQ(sim::call<abi::op::LibExpunge>(base), 0u);
+    EXPECT_EQ(sim::call<abi::op::LibReserved>(base), 0u);
     EXPECT_EQ(base->lib_OpenCnt, 0);
+    EXPECT_EQ(system.callErrors(), std::vector<std::string>{});
 }
 
 TEST(ExecBase, IsInItsOwnListAndChecksVersions) {
@@ -119,22 +124,20 @@ TEST(ExecBase, AltiVecQueryAnswersAsConfigured) {
         config.altivecWord = c.word;
         sim::System system(config);
         abi::Be32 buffer{0xCCCCCCCCu};
-        abi::Registers r{};
-        r.a[0] = abi::addressOf(&buffer);
-        r.d[0] = c.bufferSize;
-        r.d[1] = c.attribute;
-        EXPECT_EQ(ExecCalls{system.execBase()}.call(abi::exec::NewGetSystemAttrsA, r), c.expectedAnswer);
+        EXPECT_EQ(sim::call<abi::op::exec::NewGetSystemAttrsA>(system.execBase(), &buffer, c.bufferSize, c.attribute,
+                                                               nullptr),
+                  c.expectedAnswer);
         EXPECT_EQ(buffer.get(), c.expectedWord);
     }
 }
 
 TEST(ExecBase, SystemCallCapturesDebugOutput) {
     sim::System system;
-    auto* gate = abi::nativeSlot<abi::exec::SystemCallGate>(system.execBase(), abi::exec::SystemCall);
-    uint32_t exec = abi::addressOf(system.execBase());
-    gate(exec, abi::exec::SystemCallDebugPrint, abi::addressOf("first line\n"));
-    gate(exec, 0x123, abi::addressOf("not a print"));
-    gate(exec, abi::exec::SystemCallDebugPrint, abi::addressOf("second\n"));
+    using Gate = abi::op::exec::SystemCall;
+    abi::Library* exec = system.execBase();
+    Gate::call(exec, abi::exec::SystemCallDebugPrint, abi::addressOf("first line\n"));
+    Gate::call(exec, 0x123, abi::addressOf("not a print"));
+    Gate::call(exec, abi::exec::SystemCallDebugPrint, abi::addressOf("second\n"));
     EXPECT_EQ(system.debug().text(), "first line\nsecond\n");
     EXPECT_EQ(system.debug().writes(), 2u);
 }

@@ -42,11 +42,7 @@ protected:
         // Commands sit on even addresses: copy the table into aligned memory.
         alignas(4) uint8_t copy[64] = {};
         std::copy(table.begin(), table.end(), copy);
-        abi::Registers r{};
-        r.a[1] = abi::addressOf(copy);
-        r.a[2] = abi::addressOf(memory);
-        r.d[0] = size;
-        exec.call(abi::exec::InitStruct, r);
+        sim::call<abi::op::exec::InitStruct>(exec.exec, copy, memory, size);
     }
 };
 

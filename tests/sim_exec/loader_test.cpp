@@ -66,12 +66,9 @@ TEST_F(LoaderTest, BuildsTheLibraryFromTheImagesTables) {
     EXPECT_EQ(base->execBase, abi::addressOf(system.execBase()));
 
     for (int slot = 1; slot <= 5; ++slot) {
-        EXPECT_EQ(abi::loadBig16(reinterpret_cast<uint8_t*>(base) + abi::slotOffset(slot)), abi::kJumpOpcode);
+        EXPECT_EQ(abi::loadBig16(reinterpret_cast<uint8_t*>(base) + abi::slotOffset(slot)), abi::kTrapOpcode);
     }
-    abi::Registers regs{};
-    regs.d[0] = 40;
-    regs.a[0] = 2;
-    EXPECT_EQ(abi::callSlot(base, -30, regs), 42u);
+    EXPECT_EQ(sim::call<TestAnswer>(base, 40u, 2u), 42u);
     EXPECT_EQ(base->answerCalls, 1u);
 
     // Lower priority than exec (0): enqueued behind it.

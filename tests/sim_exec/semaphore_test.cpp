@@ -15,9 +15,9 @@ namespace {
 
 class SemaphoreTest : public ::testing::Test {
 protected:
-    void SetUp() override { exec.semaphore(abi::exec::InitSemaphore, &semaphore); }
-    void obtain() { exec.semaphore(abi::exec::ObtainSemaphore, &semaphore); }
-    void release() { exec.semaphore(abi::exec::ReleaseSemaphore, &semaphore); }
+    void SetUp() override { sim::call<abi::op::exec::InitSemaphore>(exec.exec, &semaphore); }
+    void obtain() { sim::call<abi::op::exec::ObtainSemaphore>(exec.exec, &semaphore); }
+    void release() { sim::call<abi::op::exec::ReleaseSemaphore>(exec.exec, &semaphore); }
 
     sim::System system;
     ExecCalls exec{system.execBase()};
@@ -71,8 +71,8 @@ TEST_F(SemaphoreTest, ReleaseByAnotherTaskIsRecordedAndIgnored) {
 // queue's null links. The simulated one records the call and goes on.
 TEST_F(SemaphoreTest, UseWithoutInitSemaphoreIsRecorded) {
     abi::SignalSemaphore zeroed{};
-    exec.semaphore(abi::exec::ObtainSemaphore, &zeroed);
-    exec.semaphore(abi::exec::ReleaseSemaphore, &zeroed);
+    sim::call<abi::op::exec::ObtainSemaphore>(exec.exec, &zeroed);
+    sim::call<abi::op::exec::ReleaseSemaphore>(exec.exec, &zeroed);
     const std::vector<std::string> errors = system.semaphoreErrors();
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_NE(errors[0].find("ObtainSemaphore"), std::string::npos) << errors[0];

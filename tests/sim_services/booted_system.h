@@ -11,7 +11,8 @@
 #include <string>
 
 #include "abi/exec_types.h"
-#include "abi/registers.h"
+#include "abi/operations.h"
+#include "sim/emulation.h"
 #include "sim/system.h"
 
 namespace services_test {

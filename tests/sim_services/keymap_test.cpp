@@ -2,7 +2,8 @@
 // test sets, every lookup recorded.
 #include <vector>
 
-#include "abi/offsets.h"
+#include "abi/operations.h"
+#include "sim/emulation.h"
 #include "tests/sim_services/booted_system.h"
 
 namespace services_test {
@@ -11,10 +12,7 @@ namespace {
 class KeymapTest : public BootedSystem {
 protected:
     uint32_t toLocal(uint32_t codePoint, uint32_t keymap = 0) {
-        abi::Registers regs{};
-        regs.a[0] = codePoint;
-        regs.a[1] = keymap;
-        return abi::callSlot(base, abi::keymap::ToLocal, regs);
+        return sim::call<abi::op::keymap::ToLocal>(base, codePoint, abi::pointerAt<const void>(keymap));
     }
 
     abi::Library* base = library(abi::keymap::Name);

@@ -19,16 +19,9 @@ class MuimasterTest : public BootedSystem {
 protected:
     uint32_t newObject(const char* className, std::vector<abi::TagItem> tags) {
         tags.push_back({abi::TAG_DONE, 0});
-        abi::Registers regs{};
-        regs.a[0] = abi::addressOf(className);
-        regs.a[1] = abi::addressOf(tags.data());
-        return abi::callSlot(base, abi::muimaster::NewObjectA, regs);
+        return sim::call<abi::op::muimaster::NewObjectA>(base, className, tags.data());
     }
-    void disposeObject(uint32_t object) {
-        abi::Registers regs{};
-        regs.a[0] = object;
-        abi::callSlot(base, abi::muimaster::DisposeObject, regs);
-    }
+    void disposeObject(uint32_t object) { sim::call<abi::op::muimaster::DisposeObject>(base, object); }
     uint32_t group(const std::vector<uint32_t>& children) {
         std::vector<abi::TagItem> tags;
         for (uint32_t child : children) tags.push_back({MUIA_Group_Child, child});

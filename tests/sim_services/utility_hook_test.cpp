@@ -7,22 +7,18 @@
 namespace services_test {
 namespace {
 
-abi::Registers seen;
+abi::EmulHandle seen;
 
-uint32_t recordingEntry(abi::Registers& regs) {
-    seen = regs;
-    return 0xC0FFEE00u ^ regs.a[1];
+uint32_t recordingEntry() {
+    seen = sim::emulHandle();
+    return 0xC0FFEE00u ^ seen.An[1];
 }
 
 class HookTest : public BootedSystem {
 protected:
-    uint32_t callHookPkt(const abi::Hook* hook, uint32_t object, uint32_t message) {
-        abi::Registers regs{};
-        regs.a[0] = abi::addressOf(hook);
-        regs.a[2] = object;
-        regs.a[1] = message;
-        regs.d[0] = 0x11111111;  // not for the hook
-        return abi::callSlot(utility, abi::utility::CallHookPkt, regs);
+    uint32_t callHookPkt(abi::Hook* hook, uint32_t object, uint32_t message) {
+        return sim::call<abi::op::utility::CallHookPkt>(utility, hook, abi::pointerAt<void>(object),
+                                                        abi::pointerAt<void>(message));
     }
 
     abi::Library* utility = library(abi::utility::Name);
@@ -30,13 +26,12 @@ protected:
 
 TEST_F(HookTest, EntryGetsHookInA0ObjectInA2MessageInA1) {
     abi::Hook hook{};
-    hook.h_Entry = abi::addressOf(reinterpret_cast<const void*>(&recordingEntry));
+    hook.h_Entry = abi::functionAddress(&recordingEntry);
     seen = {};
     const uint32_t answer = callHookPkt(&hook, 0x1000, 0x2000);
-    EXPECT_EQ(seen.a[0], abi::addressOf(&hook));
-    EXPECT_EQ(seen.a[2], 0x1000u);
-    EXPECT_EQ(seen.a[1], 0x2000u);
-    EXPECT_EQ(seen.d[0], 0u) << "the caller's D0 does not reach the hook";
+    EXPECT_EQ(seen.An[0], abi::addressOf(&hook));
+    EXPECT_EQ(seen.An[2], 0x1000u);
+    EXPECT_EQ(seen.An[1], 0x2000u);
     EXPECT_EQ(answer, 0xC0FFEE00u ^ 0x2000u);
 }
 

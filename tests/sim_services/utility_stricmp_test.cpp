@@ -14,10 +14,7 @@ struct Case {
 class StricmpTest : public BootedSystem {
 protected:
     int32_t stricmp(const char* a, const char* b) {
-        abi::Registers regs{};
-        regs.a[0] = abi::addressOf(a);
-        regs.a[1] = abi::addressOf(b);
-        return static_cast<int32_t>(abi::callSlot(utility, abi::utility::Stricmp, regs));
+        return sim::call<abi::op::utility::Stricmp>(utility, a, b);
     }
 
     abi::Library* utility = library(abi::utility::Name);

@@ -18,15 +18,11 @@ constexpr uint32_t A = 0x80000001, B = 0x80000002, C = 0x80000003, D = 0x8000000
 class TagListTest : public BootedSystem {
 protected:
     uint32_t findTagItem(uint32_t tag, const abi::TagItem* list) {
-        abi::Registers regs{};
-        regs.d[0] = tag;
-        regs.a[0] = abi::addressOf(list);
-        return abi::callSlot(utility, abi::utility::FindTagItem, regs);
+        return abi::addressOf(sim::call<abi::op::utility::FindTagItem>(utility, tag, list));
     }
     uint32_t nextTagItem(abi::BePtr<const abi::TagItem>* cursor) {
-        abi::Registers regs{};
-        regs.a[0] = abi::addressOf(cursor);
-        return abi::callSlot(utility, abi::utility::NextTagItem, regs);
+        auto* stored = reinterpret_cast<abi::BePtr<abi::TagItem>*>(cursor);
+        return abi::addressOf(sim::call<abi::op::utility::NextTagItem>(utility, stored));
     }
     // The tags NextTagItem hands out, in order, until it answers null.
     std::vector<uint32_t> walk(const abi::TagItem* list) {

@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "abi/dos_types.h"
-#include "abi/offsets.h"
+#include "abi/operations.h"
 #include "platform/system_bases.h"
+#include "sim/emulation.h"
 #include "sim/system.h"
 #include "stream/input_callbacks.h"
 #include "stream/stream_handle.h"
@@ -32,6 +33,7 @@ protected:
         ASSERT_EQ(::pwrite64(fd, "LOWHIGH!", 8, static_cast<off64_t>(k4GiB - 3)), 8);
         ::close(fd);
 
+        SysBase = system.execBase();  // the way to the task's handle on i386
         DOSBase = system.openLibrary(abi::dos::Name, 51);
         ASSERT_NE(DOSBase, nullptr);
         std::memset(static_cast<void*>(&handle), 0, sizeof handle);
@@ -43,20 +45,16 @@ protected:
         closeFile();
         system.closeLibrary(DOSBase);
         DOSBase = nullptr;
+        SysBase = nullptr;
         EXPECT_EQ(system.dos().errors(), std::vector<std::string>{});
     }
 
     uint32_t dosOpen() {
-        abi::Registers regs{};
-        regs.d[1] = abi::addressOf(path.c_str());
-        regs.d[2] = static_cast<uint32_t>(abi::MODE_OLDFILE);
-        return abi::callSlot(DOSBase, abi::dos::Open, regs);
+        return sim::call<abi::op::dos::Open>(DOSBase, path.c_str(), abi::MODE_OLDFILE);
     }
     void closeFile() {
         if (handle.fileHandle.get() == 0) return;
-        abi::Registers regs{};
-        regs.d[1] = handle.fileHandle;
-        abi::callSlot(DOSBase, abi::dos::Close, regs);
+        sim::call<abi::op::dos::Close>(DOSBase, handle.fileHandle.get());
         handle.fileHandle = 0;
     }
 

@@ -11,8 +11,9 @@
 #include <cstring>
 
 #include "abi/exec_types.h"
-#include "abi/offsets.h"
-#include "abi/registers.h"
+#include "abi/operations.h"
+#include "platform/register_calls.h"
+#include "platform/system_bases.h"
 #include "tests/sim_exec/test_image/test_base.h"
 
 #ifdef TEST_ABOX
@@ -32,14 +33,11 @@ const char versionString[] = "$VER: " LIBRARY_NAME " 3.7 (1.1.2000)";
 const char* const idString = versionString + 6;
 
 abi::Library* execLibrary(const TestBase* base) { return abi::pointerAt<abi::Library>(base->execBase); }
-TestBase* baseOf(const abi::Registers& regs) { return abi::pointerAt<TestBase>(regs.a[6]); }
 
 void freeBase(TestBase* base) {
-    abi::Registers regs{};
     auto* bytes = reinterpret_cast<unsigned char*>(base);
-    regs.a[1] = abi::addressOf(bytes - base->library.lib_NegSize);
-    regs.d[0] = base->library.lib_NegSize + base->library.lib_PosSize;
-    abi::callSlot(execLibrary(base), abi::exec::FreeMem, regs);
+    platform::call<abi::op::exec::FreeMem>(execLibrary(base), bytes - base->library.lib_NegSize,
+                                           base->library.lib_NegSize + base->library.lib_PosSize);
 }
 
 uint32_t expungeStep(TestBase* base) {
@@ -52,32 +50,29 @@ uint32_t expungeStep(TestBase* base) {
     return segList;
 }
 
-uint32_t Open(abi::Registers& regs) {
-    TestBase* base = baseOf(regs);
+abi::Library* Open(TestBase* base, uint32_t) {
     base->library.lib_Flags = base->library.lib_Flags & ~abi::LIBF_DELEXP;
     base->library.lib_OpenCnt += 1;
-    return abi::addressOf(base);
+    return &base->library;
 }
 
-uint32_t Close(abi::Registers& regs) {
-    TestBase* base = baseOf(regs);
+uint32_t Close(TestBase* base) {
     base->library.lib_OpenCnt -= 1;
     if (base->library.lib_OpenCnt == 0 && (base->library.lib_Flags & abi::LIBF_DELEXP)) return expungeStep(base);
     return 0;
 }
 
-uint32_t Expunge(abi::Registers& regs) {
-    TestBase* base = baseOf(regs);
+uint32_t Expunge(TestBase* base) {
     base->library.lib_Flags = base->library.lib_Flags | abi::LIBF_DELEXP;
     return expungeStep(base);
 }
 
-uint32_t Reserved(abi::Registers&) { return 0; }
+uint32_t Reserved(TestBase*) { return 0; }
 
-// Slot 5: answers D0 + A0 and counts its calls.
-uint32_t Answer(abi::Registers& regs) {
-    baseOf(regs)->answerCalls += 1;
-    return regs.d[0] + regs.a[0];
+// Counts its calls.
+uint32_t Answer(TestBase* base, uint32_t d0, uint32_t a0) {
+    base->answerCalls += 1;
+    return d0 + a0;
 }
 
 // Refuses to load (freeing its base) when the AltiVec query answers 4 with
@@ -86,12 +81,11 @@ uint32_t initRoutine(uint32_t baseAddress, uint32_t segList, uint32_t execBase) 
     auto* base = abi::pointerAt<TestBase>(baseAddress);
     base->segList = segList;
     base->execBase = execBase;
+    SysBase = execLibrary(base);
     abi::Be32 word{0u};
-    abi::Registers regs{};
-    regs.a[0] = abi::addressOf(&word);
-    regs.d[0] = 4;
-    regs.d[1] = abi::SYSTEMINFOTYPE_PPC_ALTIVEC;
-    if (abi::callSlot(execLibrary(base), abi::exec::NewGetSystemAttrsA, regs) == 4 && word == 0u) {
+    if (platform::call<abi::op::exec::NewGetSystemAttrsA>(SysBase, &word, 4u, abi::SYSTEMINFOTYPE_PPC_ALTIVEC,
+                                                          nullptr) == 4 &&
+        word == 0u) {
         freeBase(base);
         return 0;
     }
@@ -99,15 +93,17 @@ uint32_t initRoutine(uint32_t baseAddress, uint32_t segList, uint32_t execBase) 
 }
 
 uint32_t address(const void* p) { return abi::addressOf(p); }
-template <class Function>
-uint32_t functionAddress(Function* f) { return abi::addressOf(reinterpret_cast<const void*>(f)); }
+using abi::functionAddress;
+template <class Op, auto F>
+uint32_t entryAddress() { return functionAddress(&platform::entry<Op, F>); }
 
 struct VectorArray {
     abi::Be32 words[7];
 };
 VectorArray makeVectors() {
-    return {{abi::kVectorsNative, functionAddress(Open), functionAddress(Close), functionAddress(Expunge),
-             functionAddress(Reserved), functionAddress(Answer), abi::kVectorsEnd}};
+    return {{abi::kVectorsNative, entryAddress<abi::op::LibOpen, Open>(), entryAddress<abi::op::LibClose, Close>(),
+             entryAddress<abi::op::LibExpunge, Expunge>(), entryAddress<abi::op::LibReserved, Reserved>(),
+             entryAddress<TestAnswer, Answer>(), abi::kVectorsEnd}};
 }
 const VectorArray vectors = makeVectors();
 

@@ -1,0 +1,27 @@
+// The image's side of the register convention: calls of a declared
+// operation through the task's handle, and the entry a declared operation's
+// slot holds.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+
+#include "abi/call_declaration.h"
+#include "platform/emul_handle.h"
+
+namespace platform {
+
+template <class Op, class... Args>
+auto call(const void* base, Args&&... args) {
+    return Op::call(emulHandle(), base, std::forward<Args>(args)...);
+}
+
+// The entry for operation `Op` implemented by `F`, whose first parameter is
+// the library base in A6.
+template <class Op, auto F>
+uint32_t entry() {
+    using Base = typename abi::FirstParameter<decltype(F)>::type;
+    return Op::template serveBy<F>(emulHandle(), [](uint32_t base) { return abi::pointerAt<std::remove_pointer_t<Base>>(base); });
+}
+
+}  // namespace platform

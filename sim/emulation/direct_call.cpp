@@ -1,0 +1,77 @@
+#include "sim/emulation/direct_call.h"
+
+#include <cstdio>
+
+#include "abi/registers.h"
+#include "sim/emulation.h"
+#include "sim/exec/system_impl.h"
+
+namespace sim {
+
+namespace {
+
+// The registers a call leaves as they were: D2-D7 and A2-A6.
+struct PreservedRegisters {
+    uint32_t d[6];
+    uint32_t a[5];
+
+    explicit PreservedRegisters(const abi::EmulHandle& handle) {
+        for (int i = 0; i < 6; ++i) d[i] = handle.Dn[2 + i];
+        for (int i = 0; i < 5; ++i) a[i] = handle.An[2 + i];
+    }
+    void restore(abi::EmulHandle& handle) const {
+        for (int i = 0; i < 6; ++i) handle.Dn[2 + i] = d[i];
+        for (int i = 0; i < 5; ++i) handle.An[2 + i] = a[i];
+    }
+};
+
+uint32_t refuse(uint32_t base, int32_t offset, const char* why) {
+    System::Impl* system = runningSystem();
+    if (system == nullptr) return 0;
+    const auto* library = abi::pointerAt<const abi::Library>(base);
+    const char* name = library != nullptr ? library->lib_Node.ln_Name.get() : nullptr;
+    char text[160];
+    std::snprintf(text, sizeof text, "EmulCallDirectOS(%d) on %s: %s", static_cast<int>(offset),
+                  name != nullptr ? name : "an unnamed library", why);
+    system->calls.record(text);
+    return 0;
+}
+
+}  // namespace
+
+uint32_t callEntry(uint32_t entry) {
+    abi::EmulHandle& handle = emulHandle();
+    const PreservedRegisters preserved(handle);
+    const uint32_t d0 = abi::pointerAt<abi::RegisterEntryFunction>(entry)();
+    preserved.restore(handle);
+    handle.Dn[0] = d0;
+    return d0;
+}
+
+uint32_t emulCallDirectOS(int32_t offset) {
+    const uint32_t base = emulHandle().An[6];
+    const auto* library = abi::pointerAt<const abi::Library>(base);
+    if (library == nullptr) return refuse(base, offset, "A6 holds no library");
+    if (offset >= 0 || -offset > library->lib_NegSize) return refuse(base, offset, "the library has no such slot");
+    const abi::JumpSlot& slot = abi::slotAt(abi::pointerAt<const void>(base), offset);
+    if (slot.opcode != abi::kTrapOpcode) return refuse(base, offset, "the slot is not a trap");
+    const uint32_t entry = slot.entry;
+    if (entry == abi::functionAddress(unimplementedEntry)) {
+        return refuse(base, offset, "the simulated system does not implement it");
+    }
+    return callEntry(entry);
+}
+
+uint32_t unimplementedEntry() { return 0; }
+
+void CallAccount::record(std::string what) {
+    std::lock_guard lock(mutex_);
+    errors_.push_back(std::move(what));
+}
+
+std::vector<std::string> CallAccount::errors() const {
+    std::lock_guard lock(mutex_);
+    return errors_;
+}
+
+}  // namespace sim

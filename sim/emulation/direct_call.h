@@ -1,0 +1,30 @@
+// EmulCallDirectOS as the simulated system provides it, and the account of
+// calls it refused.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+// Calls the slot at `offset` of the library in A6 of the calling thread's
+// handle: saves D2-D7 and A2-A6, calls the entry, restores them and answers
+// the entry's D0 (also left in D0). A slot without the trap word, or one
+// the simulated library does not implement, is recorded as misuse and
+// answers 0.
+uint32_t emulCallDirectOS(int32_t offset);
+
+class CallAccount {
+public:
+    void record(std::string what);
+    // Misuse seen, oldest first. Empty when all was well.
+    std::vector<std::string> errors() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> errors_;
+};
+
+}  // namespace sim
