@@ -77,6 +77,7 @@ Playback PluginHost::playToEnd(uint32_t handle, uint32_t maxCalls) {
     if (const uint32_t files = system_.dos().openFiles()) problems << files << " files open; ";
     for (const auto& error : system_.memory().errors()) problems << "memory misuse: " << error << "; ";
     for (const auto& error : system_.semaphoreErrors()) problems << "semaphore misuse: " << error << "; ";
+    for (const auto& error : system_.callErrors()) problems << "call misuse: " << error << "; ";
     for (const auto& error : system_.dos().errors()) problems << "dos misuse: " << error << "; ";
     const std::string text = problems.str();
     if (text.empty()) return ::testing::AssertionSuccess();

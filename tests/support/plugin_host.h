@@ -59,7 +59,7 @@ public:
     Playback playToEnd(uint32_t handle, uint32_t maxCalls = 100000);
 
     // The calling task holds no task-pooled memory, no file is open and
-    // neither memory, semaphores nor dos handles saw misuse.
+    // neither memory, semaphores, dos handles nor calls saw misuse.
     ::testing::AssertionResult nothingLeft();
     // Closes the plug-in, then nothingLeft() and no MUI object alive.
     ::testing::AssertionResult closeAndCheck();

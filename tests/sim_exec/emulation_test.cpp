@@ -1,0 +1,88 @@
+// The emulation's calling convention in the simulated system: each thread's
+// EmulHandle at its thread pointer, and the one policy for calls that
+// cannot be made: recorded as misuse, answered 0.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "abi/operations.h"
+#include "sim/emulation.h"
+#include "sim/system.h"
+
+namespace sim_exec_test {
+namespace {
+
+TEST(EmulHandle, EveryThreadHasItsOwnAtItsThreadPointer) {
+    sim::System system;
+    abi::EmulHandle* main = &sim::emulHandle();
+    EXPECT_TRUE(sim::handleAtThreadPointer());
+    abi::EmulHandle* other = nullptr;
+    bool otherAtThreadPointer = false;
+    std::thread([&] {
+        other = &sim::emulHandle();
+        otherAtThreadPointer = sim::handleAtThreadPointer();
+        // A call from this thread goes through its own handle.
+        EXPECT_NE(sim::call<abi::op::exec::FindTask>(system.execBase(), nullptr), 0u);
+        EXPECT_EQ(other->An[6], abi::addressOf(system.execBase()));
+    }).join();
+    EXPECT_NE(other, main);
+    EXPECT_TRUE(otherAtThreadPointer);
+    EXPECT_EQ(main->EmulCallDirectOS, other->EmulCallDirectOS);
+}
+
+#if defined(__powerpc__)
+TEST(EmulHandle, IsInR2OnPowerPC) {
+    uint32_t r2;
+    asm("mr %0,2" : "=r"(r2));
+    EXPECT_EQ(r2, abi::addressOf(&sim::emulHandle()));
+}
+#endif
+
+struct RefusedCall {
+    const char* library;
+    int32_t offset;
+    const char* why;
+};
+
+// dos -1068 is the native 64-bit seek; exec -300 and dos -54 lie between
+// operations the simulated system offers; exec -918 is past its last slot.
+const RefusedCall kRefusedCalls[] = {
+    {"dos.library", abi::dos::Seek64, "the slot is not a trap"},
+    {"exec.library", abi::exec::SystemCall, "the slot is not a trap"},
+    {"exec.library", -300, "the simulated system does not implement it"},
+    {"dos.library", -54, "the simulated system does not implement it"},
+    {"exec.library", -918, "the library has no such slot"},
+};
+
+class RefusedCallTest : public testing::TestWithParam<RefusedCall> {};
+
+TEST_P(RefusedCallTest, IsRecordedAsMisuseAndAnswersZero) {
+    const RefusedCall& c = GetParam();
+    sim::System system;
+    abi::Library* base = system.openLibrary(c.library, 0);
+    ASSERT_NE(base, nullptr);
+    abi::EmulHandle& handle = sim::emulHandle();
+    handle.Dn[0] = 0x12345678;
+    handle.An[6] = abi::addressOf(base);
+    EXPECT_EQ(handle.EmulCallDirectOS(c.offset), 0u);
+    const std::vector<std::string> errors = system.callErrors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(c.library), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find(std::to_string(c.offset)), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find(c.why), std::string::npos) << errors[0];
+    system.closeLibrary(base);
+}
+
+INSTANTIATE_TEST_SUITE_P(Slots, RefusedCallTest, testing::ValuesIn(kRefusedCalls));
+
+TEST(EmulCallDirectOS, ImplementedCallsRecordNothing) {
+    sim::System system;
+    abi::Library* dos = system.openLibrary(abi::dos::Name, 0);
+    ASSERT_NE(dos, nullptr);
+    EXPECT_STREQ(sim::call<abi::op::dos::FilePart>(dos, "a/b/c"), "c");
+    system.closeLibrary(dos);
+    EXPECT_EQ(system.callErrors(), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace sim_exec_test
