@@ -13,8 +13,8 @@
 
 namespace sim {
 
-// The calling thread's handle, ready for calls. On PowerPC it lies at the
-// thread pointer, where the image finds it through r2.
+// The calling thread's handle, ready for calls from the thread's start. On
+// PowerPC it lies at the thread pointer, where the image finds it in r2.
 abi::EmulHandle& emulHandle();
 
 // Whether the calling thread's handle lies exactly at its thread pointer

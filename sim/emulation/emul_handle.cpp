@@ -3,7 +3,9 @@
 // (glibc's layout for 32-bit PowerPC), so 0x7000 bytes of padding put the
 // handle exactly at r2, where the platform keeps it. The block must come
 // first among the program's thread-local data: it is initialised data
-// (.tdata, which precedes .tbss) and boot checks the result.
+// (.tdata, which precedes .tbss) and boot checks the result. Every thread
+// starts with a handle ready for calls, so image code running on a thread
+// that never called the system still finds EmulCallDirectOS.
 #include <cstring>
 
 #include "sim/emulation.h"
@@ -12,9 +14,6 @@
 namespace sim {
 
 namespace {
-
-// A nonzero Type keeps the block in initialised thread-local data.
-constexpr uint32_t kTaskHandleType = 1;
 
 struct ThreadBlock {
 #if defined(__powerpc__)
@@ -25,7 +24,7 @@ struct ThreadBlock {
 
 constexpr ThreadBlock initialBlock() {
     ThreadBlock block{};
-    block.handle.Type = kTaskHandleType;
+    block.handle.EmulCallDirectOS = emulCallDirectOS;
     return block;
 }
 
@@ -33,11 +32,7 @@ thread_local constinit ThreadBlock threadBlock = initialBlock();
 
 }  // namespace
 
-abi::EmulHandle& emulHandle() {
-    abi::EmulHandle& handle = threadBlock.handle;
-    if (handle.EmulCallDirectOS == nullptr) handle.EmulCallDirectOS = emulCallDirectOS;
-    return handle;
-}
+abi::EmulHandle& emulHandle() { return threadBlock.handle; }
 
 bool handleAtThreadPointer() {
 #if defined(__powerpc__)
