@@ -65,6 +65,9 @@ void Host::requireNothingLeft() {
     const auto errors = system_.memory().errors();
     if (!errors.empty()) std::fprintf(stderr, "memory misuse: %s\n", errors.front().c_str());
     require(errors.empty(), "no misuse of memory");
+    const auto callErrors = system_.callErrors();
+    if (!callErrors.empty()) std::fprintf(stderr, "call misuse: %s\n", callErrors.front().c_str());
+    require(callErrors.empty(), "no misuse of calls");
 }
 
 namespace {

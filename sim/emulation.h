@@ -29,6 +29,7 @@ uint32_t callEntry(uint32_t entry);
 // it through EmulCallDirectOS is recorded as misuse and answers 0.
 uint32_t unimplementedEntry();
 
+// The context a system library was built with (see makeSystemLibrary).
 void* libraryContext(const abi::Library* base);
 
 // The host's call of operation `Op` on `base`.

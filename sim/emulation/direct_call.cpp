@@ -37,10 +37,7 @@ uint32_t refuse(uint32_t base, int32_t offset, const char* why) {
     return 0;
 }
 
-}  // namespace
-
-uint32_t callEntry(uint32_t entry) {
-    abi::EmulHandle& handle = emulHandle();
+uint32_t callEntryOn(abi::EmulHandle& handle, uint32_t entry) {
     const PreservedRegisters preserved(handle);
     const uint32_t d0 = abi::pointerAt<abi::RegisterEntryFunction>(entry)();
     preserved.restore(handle);
@@ -48,8 +45,13 @@ uint32_t callEntry(uint32_t entry) {
     return d0;
 }
 
+}  // namespace
+
+uint32_t callEntry(uint32_t entry) { return callEntryOn(emulHandle(), entry); }
+
 uint32_t emulCallDirectOS(int32_t offset) {
-    const uint32_t base = emulHandle().An[6];
+    abi::EmulHandle& handle = emulHandle();
+    const uint32_t base = handle.An[6];
     const auto* library = abi::pointerAt<const abi::Library>(base);
     if (library == nullptr) return refuse(base, offset, "A6 holds no library");
     if (offset >= 0 || -offset > library->lib_NegSize) return refuse(base, offset, "the library has no such slot");
@@ -59,7 +61,7 @@ uint32_t emulCallDirectOS(int32_t offset) {
     if (entry == abi::functionAddress(unimplementedEntry)) {
         return refuse(base, offset, "the simulated system does not implement it");
     }
-    return callEntry(entry);
+    return callEntryOn(handle, entry);
 }
 
 uint32_t unimplementedEntry() { return 0; }

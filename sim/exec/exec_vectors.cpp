@@ -64,9 +64,9 @@ uint32_t NewGetSystemAttrsA(Exec* system, void* buffer, uint32_t size, uint32_t 
 
 // The debug print, and on i386 the way to the task's EmulHandle.
 uint32_t SystemCall(uint32_t execBase, uint32_t number, uint32_t argument) {
+    if (number == abi::exec::SystemCallEmulHandle) return abi::addressOf(&emulHandle());
     auto& system = *static_cast<Exec*>(libraryContext(abi::pointerAt<abi::Library>(execBase)));
     if (number == abi::exec::SystemCallDebugPrint) system.debug.write(abi::pointerAt<const char>(argument));
-    if (number == abi::exec::SystemCallEmulHandle) return abi::addressOf(&emulHandle());
     return 0;
 }
 
