@@ -3,7 +3,9 @@
 // cannot be made: recorded as misuse, answered 0.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
+#include <vector>
 
 #include "abi/operations.h"
 #include "sim/emulation.h"
@@ -30,13 +32,34 @@ TEST(EmulHandle, EveryThreadHasItsOwnAtItsThreadPointer) {
     EXPECT_EQ(main->EmulCallDirectOS, other->EmulCallDirectOS);
 }
 
-#if defined(__powerpc__)
-TEST(EmulHandle, IsInR2OnPowerPC) {
-    uint32_t r2;
-    asm("mr %0,2" : "=r"(r2));
-    EXPECT_EQ(r2, abi::addressOf(&sim::emulHandle()));
+// Every slot holds the trap word but the native ones: exec's system call
+// gate and dos's 64-bit seek and examination. The plug-in has no native slot.
+TEST(JumpTable, SlotsHoldTheTrapWordExceptNativeOnes) {
+    const struct {
+        const char* library;
+        std::vector<int32_t> nativeOffsets;
+    } cases[] = {
+        {"exec.library", {abi::exec::SystemCall}},
+        {abi::dos::Name, {abi::dos::Seek64, abi::dos::ExamineFH64}},
+        {abi::utility::Name, {}},
+        {"kestrel", {}},
+    };
+    sim::System system;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.library);
+        abi::Library* base = system.openLibrary(c.library, 0);
+        ASSERT_NE(base, nullptr);
+        const int slots = base->lib_NegSize / abi::kSlotSize;
+        for (int slot = 1; slot <= slots; ++slot) {
+            const int32_t offset = abi::slotOffset(slot);
+            const bool native =
+                std::find(c.nativeOffsets.begin(), c.nativeOffsets.end(), offset) != c.nativeOffsets.end();
+            EXPECT_EQ(abi::slotAt(base, offset).opcode.get(), native ? abi::kJumpOpcode : abi::kTrapOpcode)
+                << "slot " << slot;
+        }
+        system.closeLibrary(base);
+    }
 }
-#endif
 
 struct RefusedCall {
     const char* library;
