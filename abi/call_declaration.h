@@ -45,13 +45,25 @@ struct FirstParameter<Result (*)(First, Rest...)> {
 template <int32_t Offset, class Signature, Reg... Registers>
 struct RegisterCall;
 
+template <Reg... Registers>
+constexpr bool distinctRegisters() {
+    const Reg list[] = {Registers..., A7};
+    for (size_t i = 0; i < sizeof...(Registers); ++i) {
+        for (size_t j = i + 1; j < sizeof...(Registers); ++j) {
+            if (list[i] == list[j]) return false;
+        }
+    }
+    return true;
+}
+
 // A register-convention operation at `Offset`: argument i travels in
 // Registers[i], the library base in A6, the answer in D0.
 template <int32_t Offset, class Result, class... Args, Reg... Registers>
 struct RegisterCall<Offset, Result(Args...), Registers...> {
     static_assert(sizeof...(Args) == sizeof...(Registers), "one register per argument");
+    static_assert(((Registers != A6 && Registers != A7) && ...), "A6 holds the base and A7 the stack");
+    static_assert(distinctRegisters<Registers...>(), "each argument has a register of its own");
     static constexpr int32_t offset = Offset;
-    using Answer = Result;
 
     // Sets the argument registers and A6, and calls the slot through the
     // handle's EmulCallDirectOS.
