@@ -17,9 +17,10 @@ auto call(const void* base, Args&&... args) {
 }
 
 // The entry for operation `Op` implemented by `F`, whose first parameter is
-// the library base in A6.
+// the library base in A6. Local to the file that builds the vector array,
+// so the image holds no shared (COMDAT) copies that a loader must merge.
 template <class Op, auto F>
-uint32_t entry() {
+static uint32_t entry() {
     using Base = typename abi::FirstParameter<decltype(F)>::type;
     return Op::template serveBy<F>(emulHandle(), [](uint32_t base) { return abi::pointerAt<std::remove_pointer_t<Base>>(base); });
 }
