@@ -15,6 +15,7 @@ void reportError(const std::string& why) { std::fprintf(stderr, "%s: %s\n", kPro
 std::string displayPath(const std::string& path) { return terminalSafe(validUtf8(path)); }
 
 bool ArgumentScanner::next() {
+    if (attached_) throw UsageError("option " + displayPath(current_) + " takes no value");
     if (at_ >= args_.size()) return false;
     current_ = args_[at_++];
     if (!optionsEnded_ && current_ == "--") {
@@ -22,10 +23,19 @@ bool ArgumentScanner::next() {
         return next();
     }
     isOption_ = !optionsEnded_ && current_.size() > 1 && current_[0] == '-';
+    if (const size_t equals = current_.find('='); isOption_ && current_.starts_with("--") && equals != std::string::npos) {
+        attached_ = current_.substr(equals + 1);
+        current_.resize(equals);
+    }
     return true;
 }
 
 std::string ArgumentScanner::value() {
+    if (attached_) {
+        std::string attached = std::move(*attached_);
+        attached_.reset();
+        return attached;
+    }
     if (at_ >= args_.size()) throw UsageError("option " + current_ + " needs a value");
     return args_[at_++];
 }
