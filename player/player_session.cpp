@@ -5,6 +5,7 @@
 #include "player/player_cli.h"
 #include "player/player_refusal.h"
 #include "player/player_standard_input.h"
+#include "sim/dos/local_charset.h"
 
 namespace player {
 
@@ -54,7 +55,9 @@ int forEachFile(const std::vector<std::string>& paths, const FileAction& action,
             }
             path = *spooled;
         }
-        if (auto why = unreadableReason(path)) {
+        auto why = unreadableReason(path);
+        if (!why && !sim::localTextOf(path)) why = "the name cannot be written in the system's character set (ISO-8859-1)";
+        if (why) {
             reportFileError(path, *why);
             if (refused) refused(path, *why);
             status = kExitFailure;

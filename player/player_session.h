@@ -34,7 +34,8 @@ private:
 
 // Opens a session and hands it each file in turn; a file that is missing
 // or not a regular file is reported and passed over, and a bad file does
-// not stop the others; "-" is standard input. Answers the worst exit status.
+// not stop the others; "-" is standard input. A name the system's
+// character set cannot hold is refused too. Answers the worst exit status.
 // `refused` hears of each file passed over, after its line was printed.
 using FileAction = std::function<int(PluginSession& session, const std::string& path)>;
 using RefusedAction = std::function<void(const std::string& path, const std::string& why)>;

@@ -11,6 +11,7 @@
 #include "player/player_standard_output.h"
 #include "player/player_stream.h"
 #include "player/player_text.h"
+#include "sim/dos/local_charset.h"
 
 namespace player {
 
@@ -70,7 +71,8 @@ bool examine(const host::PluginClient& client, const std::string& path, FileAnsw
         .add(host::QueryAlbum, answers.album.data())
         .add(host::QueryDate, answers.date.data())
         .add(host::QueryComment, answers.comment.data());
-    return client.examineFile(path.c_str(), queries.items()) == 1;
+    const auto local = sim::localTextOf(path);
+    return local && client.examineFile(local->c_str(), queries.items()) == 1;
 }
 
 std::optional<StreamAnswers> openedStream(const host::PluginClient& client, const std::string& path) {

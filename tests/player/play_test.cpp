@@ -162,6 +162,8 @@ TEST(PlayerPlay, TheDemoPlaysWithNoArguments) {
     EXPECT_NE(run.out.find("176400 frames delivered"), std::string::npos) << run.out;
 }
 
+// A failed decode takes its partial output away and says so; with
+// --keep-partial the WAV holds what was delivered, and its header says so.
 TEST(PlayerPlay, ADamagedStreamStopsWithAReasonAndACorrectHeader) {
     const auto& source = streams().stereo;
     kt::TempDir scratch;
@@ -170,11 +172,17 @@ TEST(PlayerPlay, ADamagedStreamStopsWithAReasonAndACorrectHeader) {
     std::filesystem::copy_file(source.path, path);
     fixtures::truncateFile(path, source.frames.at(5).offset);
     const std::string out = dir + "/cut.wav";
-    const PlayerRun run = runPlayer({"play", path, "-o", out});
+    const PlayerRun removed = runPlayer({"play", path, "-o", out});
+    EXPECT_EQ(removed.exitCode, 1);
+    ASSERT_EQ(removed.errLines().size(), 1u) << removed.err;
+    EXPECT_NE(removed.err.find(path + ": the stream ends early"), std::string::npos) << removed.err;
+    EXPECT_NE(removed.err.find("; removed the partial output " + out), std::string::npos) << removed.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
+
+    const PlayerRun run = runPlayer({"play", path, "-o", out, "--keep-partial"});
     EXPECT_EQ(run.exitCode, 1);
     ASSERT_EQ(run.errLines().size(), 1u) << run.err;
-    EXPECT_NE(run.err.find(path), std::string::npos);
-    // The WAV holds what was delivered, and says so.
+    EXPECT_NE(run.err.find("; kept the partial output " + out), std::string::npos) << run.err;
     const std::string wav = fileText(out);
     ASSERT_GE(wav.size(), 44u);
     EXPECT_EQ(little32(wav, 40), wav.size() - 44);
