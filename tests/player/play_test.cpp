@@ -191,3 +191,48 @@ TEST(PlayerPlay, ADamagedStreamStopsWithAReasonAndACorrectHeader) {
 
 }  // namespace
 }  // namespace player_test
+
+namespace player_test {
+namespace {
+
+// What play says about streams that disagree with their stream information.
+TEST(PlayerPlay, StreamsThatDisagreeWithTheirStreamInformation) {
+    kt::TempDir scratch;
+    const std::string longer = scratch.path("longer.flac");
+    std::filesystem::copy_file(streams().stereo.path, longer);
+    fixtures::lieInStreamInfo(longer, {.totalSamples = 20000});
+    const PlayerRun run = runPlayer({"play", longer});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_EQ(run.errLines().size(), 1u) << run.err;
+    EXPECT_EQ(run.errLines()[0], "kestrel-player: " + longer +
+                                     ": the stream gave 25234 frames, more than the 20000 its stream information states");
+
+    const std::string rateless = scratch.path("rateless.flac");
+    std::filesystem::copy_file(streams().stereo.path, rateless);
+    fixtures::lieInStreamInfo(rateless, {.sampleRate = 0});
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"play", rateless, "-o", scratch.path("r.wav")},
+             {"play", rateless, "-o", scratch.path("r.aiff")},
+             {"play", rateless, "--from", "1"}}) {
+        const PlayerRun refused = runPlayer(args);
+        EXPECT_EQ(refused.exitCode, 1) << args.back() << ": " << refused.out;
+        ASSERT_EQ(refused.errLines().size(), 1u) << refused.err;
+        EXPECT_NE(refused.err.find("sample rate"), std::string::npos) << refused.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(scratch.path("r.wav")));
+}
+
+TEST(PlayerPlay, AStreamOfUnknownLengthPlaysToItsEnd) {
+    kt::TempDir scratch;
+    fixtures::FlacSpec spec;
+    spec.sampleRate = 8000;
+    spec.frames = 8000;
+    spec.stateTotalSamples = false;
+    const auto file = fixtures::writeFlac(scratch.path("unknown.flac"), spec);
+    const PlayerRun run = runPlayer({"play", file.path});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("duration unknown, 8000 frames delivered (1.00 s)\n"), std::string::npos) << run.out;
+}
+
+}  // namespace
+}  // namespace player_test
