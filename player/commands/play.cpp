@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -139,6 +140,9 @@ PlayOptions parsePlay(const Arguments& args) {
         throw UsageError("-o names one output; --output-dir and --format name one per file");
     if (options.destination && options.paths.size() > 1)
         throw UsageError("-o takes one file; for several use --output-dir DIR or --format KIND");
+    const bool readsStandardInput = std::find(options.paths.begin(), options.paths.end(), "-") != options.paths.end();
+    if (readsStandardInput && options.format && !options.outputDir)
+        throw UsageError("standard input has no directory to write beside: give --output-dir DIR");
     for (const auto& path : options.paths) {
         const auto output = outputOf(options, path);
         if (output && sameFile(path, output->destination))

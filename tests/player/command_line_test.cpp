@@ -69,6 +69,7 @@ TEST(PlayerCommandLine, UsageErrorsExitTwo) {
         {"play", file, file, "-o", "x.wav"},
         {"play", file, "-o", "x.wav", "--format", "raw"},
         {"play", file, "--format", "mp3"},
+        {"play", "-", "--format", "wav"},
         {"play", file, "--from=soon"},
         {"info", "--json=yes", file},
         {"play", file, "-o"},
