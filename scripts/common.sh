@@ -20,11 +20,13 @@ mkdir -p "$cache"
 
 say() { printf 'setup: %s\n' "$*"; }
 
+# True when this user is root or has sudo.
+can_be_root() { [ "$(id -u)" = 0 ] || command -v sudo >/dev/null 2>&1; }
+
 # Ends setup with the one sentence that says what is needed, unless this
 # user is root or has sudo.
 need_root() {
-  [ "$(id -u)" = 0 ] && return 0
-  command -v sudo >/dev/null 2>&1 && return 0
+  can_be_root && return 0
   say "$1 needs root: run scripts/setup as root, or install sudo and allow $(id -un) to use it" >&2
   exit 1
 }
