@@ -25,7 +25,8 @@ void printProgramHelp() {
                 "  --version                            show the player's and the plug-in's version\n"
                 "\n%s COMMAND --help shows a command's own help.\n"
                 "Exit status: 0 success, 1 a file was refused, could not be read or\n"
-                "written, or did not match its signature, 2 a usage error.\n",
+                "written, standard output could not be written, or verify found a\n"
+                "fault, 2 a usage error.\n",
                 player::kProgramName);
 }
 

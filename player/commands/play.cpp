@@ -22,7 +22,7 @@
 namespace player {
 
 const Command kPlayCommand{
-    "play", "play FILE... [-o OUT] [--from SECONDS] decode files, to OUT or to nowhere",
+    "play", "play FILE... [-o OUT] [OPTIONS]      decode files, to OUT or to nowhere",
     "usage: kestrel-player play FILE... [-o OUT | --output-dir DIR] [--format KIND]\n"
     "                           [--from SECONDS] [-f] [--keep-partial]\n"
     "\n"
@@ -195,13 +195,16 @@ public:
         if (rate == 0 && output_ && (output_->kind == OutputKind::Wav || output_->kind == OutputKind::Aiff))
             return fail("the stream states no sample rate, so no WAV or AIFF header can describe it; "
                         "write .raw output instead");
-        uint64_t expected = stream->totalFrames();
+        const uint64_t stated = stream->totalFrames();
+        uint64_t expected = stated;
+        uint64_t skipped = 0;
         if (options_.from > 0) {
             if (rate == 0) return fail("cannot seek: the stream states no sample rate");
             if (stream->seek(options_.from) < 0) return fail(seekFailure(*stream));
-            const uint64_t skipped = uint64_t(options_.from) * rate;
+            skipped = uint64_t(options_.from) * rate;
             expected = expected > skipped ? expected - skipped : 0;
         }
+        started_ = true;
         if (sink_ && !sink_->start(rate, expected)) return fail(sink_->error(), false);
 
         ProgressBar progress(::isatty(STDERR_FILENO) == 1, stream->durationSeconds());
@@ -224,9 +227,9 @@ public:
             return fail(stream->decodingError() ? "the stream is damaged: decoding stopped after " + counts
                                                 : "the stream ends early: it gave " + counts);
         }
-        if (stream->totalFrames() != 0 && result.frames > expected)
-            reportFileError(path_, "the stream gave " + std::to_string(result.frames) +
-                                       " frames, more than the " + std::to_string(expected) +
+        if (stated != 0 && skipped + result.frames > stated)
+            reportFileError(path_, "the stream gave " + std::to_string(skipped + result.frames) +
+                                       " frames, more than the " + std::to_string(stated) +
                                        " its stream information states");
         return kExitSuccess;
     }
@@ -243,10 +246,13 @@ private:
     }
 
     // One line: why, and what became of the partial output. `aboutFile`
-    // names the input file; a write failure names the output itself.
+    // names the input file; a write failure names the output itself. An
+    // output nothing was written to yet goes without a word.
     int fail(const std::string& why, bool aboutFile = true) {
         std::string line = why;
-        if (sink_ && output_->kind != OutputKind::StandardOutput) {
+        if (sink_ && !started_) {
+            sink_->discard();
+        } else if (sink_ && output_->kind != OutputKind::StandardOutput) {
             if (options_.keepPartial) line += "; kept the partial output " + displayPath(output_->destination);
             else if (sink_->discard()) line += "; removed the partial output " + displayPath(output_->destination);
         }
@@ -260,6 +266,7 @@ private:
     const std::string& path_;
     std::optional<Output> output_;
     std::unique_ptr<AudioSink> sink_;
+    bool started_ = false;  // the output's header is (being) written
 };
 
 int playFiles(const PlayOptions& options) {
