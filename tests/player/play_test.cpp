@@ -236,3 +236,39 @@ TEST(PlayerPlay, AStreamOfUnknownLengthPlaysToItsEnd) {
 
 }  // namespace
 }  // namespace player_test
+
+namespace player_test {
+namespace {
+
+uint64_t little64(const std::string& s, size_t at) { return uint64_t{little32(s, at)} | uint64_t{little32(s, at + 4)} << 32; }
+
+// A WAV output expected to pass 4 GiB is written as RF64, its sizes in
+// the ds64 chunk. The stream states 2^31 frames and gives far fewer, so
+// the header is started as RF64 and then corrected to what was delivered.
+TEST(PlayerPlay, AWavOutputExpectedAboveFourGiBIsRf64) {
+    const auto& file = streams().stereo;
+    kt::TempDir scratch;
+    const std::string path = scratch.path("huge.flac");
+    std::filesystem::copy_file(file.path, path);
+    fixtures::lieInStreamInfo(path, {.totalSamples = uint64_t{1} << 31});
+    const std::string out = scratch.path("huge.wav");
+    const PlayerRun run = runPlayer({"play", path, "-o", out, "--keep-partial"});
+    EXPECT_EQ(run.exitCode, 1) << "the stream ends before the frames it states";
+    const std::string wav = fileText(out);
+    const std::string reference = littleEndian(fixtures::referencePcm(file.path));
+    ASSERT_EQ(wav.size(), 80 + reference.size());
+    EXPECT_EQ(wav.substr(0, 4), "RF64");
+    EXPECT_EQ(little32(wav, 4), 0xFFFFFFFFu);
+    EXPECT_EQ(wav.substr(8, 8), "WAVEds64");
+    EXPECT_EQ(little32(wav, 16), 28u);
+    EXPECT_EQ(little64(wav, 20), wav.size() - 8);
+    EXPECT_EQ(little64(wav, 28), reference.size());
+    EXPECT_EQ(little64(wav, 36), file.spec.frames);
+    EXPECT_EQ(wav.substr(48, 4), "fmt ");
+    EXPECT_EQ(wav.substr(72, 4), "data");
+    EXPECT_EQ(little32(wav, 76), 0xFFFFFFFFu);
+    EXPECT_TRUE(wav.substr(80) == reference);
+}
+
+}  // namespace
+}  // namespace player_test
