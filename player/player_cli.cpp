@@ -12,7 +12,20 @@ void reportFileError(const std::string& path, const std::string& why) {
 
 void reportError(const std::string& why) { std::fprintf(stderr, "%s: %s\n", kProgramName, why.c_str()); }
 
-std::string displayPath(const std::string& path) { return terminalSafe(validUtf8(path)); }
+namespace {
+std::string aliasedPath, aliasShown;
+}  // namespace
+
+void showPathAs(const std::string& path, const std::string& shown) {
+    aliasedPath = path;
+    aliasShown = shown;
+}
+
+std::string shownPath(const std::string& path) {
+    return !aliasedPath.empty() && path == aliasedPath ? aliasShown : path;
+}
+
+std::string displayPath(const std::string& path) { return terminalSafe(validUtf8(shownPath(path))); }
 
 bool ArgumentScanner::next() {
     if (attached_) throw UsageError("option " + displayPath(current_) + " takes no value");

@@ -27,6 +27,11 @@ void reportError(const std::string& why);
 
 // A path as the terminal may show it.
 std::string displayPath(const std::string& path);
+// The path as the user named it, unfiltered: "-" for standard input's
+// temporary file.
+std::string shownPath(const std::string& path);
+// From now on `path` is shown as `shown`.
+void showPathAs(const std::string& path, const std::string& shown);
 
 // Scans a command's arguments: options (with or without a value) in any
 // position, the rest as operands; "--" ends the options. A long option's

@@ -54,6 +54,7 @@ int forEachFile(const std::vector<std::string>& paths, const FileAction& action,
                 continue;
             }
             path = *spooled;
+            showPathAs(path, name);
         }
         auto why = unreadableReason(path);
         if (!why && !sim::localTextOf(path)) why = "the name cannot be written in the system's character set (ISO-8859-1)";

@@ -92,7 +92,7 @@ void printJson(const std::string& path, const FileAnswers& a, const StreamAnswer
     std::printf("{\"path\":%s,\"size_bytes\":%u,\"length_s\":%u,\"format\":%s,\"artist\":%s,\"title\":%s,"
                 "\"album\":%s,\"date\":%s,\"comment\":%s,\"sample_rate_hz\":%u,\"channels\":%u,"
                 "\"duration_s\":%u}\n",
-                jsonString(validUtf8(path)).c_str(), static_cast<unsigned>(a.size.get()),
+                jsonString(validUtf8(shownPath(path))).c_str(), static_cast<unsigned>(a.size.get()),
                 static_cast<unsigned>(a.length.get()), jsonText(a.format).c_str(), jsonText(a.artist).c_str(),
                 jsonText(a.title).c_str(), jsonText(a.album).c_str(), jsonText(a.date).c_str(),
                 jsonText(a.comment).c_str(), static_cast<unsigned>(s.sampleRate), static_cast<unsigned>(s.channels),
@@ -100,7 +100,8 @@ void printJson(const std::string& path, const FileAnswers& a, const StreamAnswer
 }
 
 void printJsonError(const std::string& path, const std::string& why) {
-    std::printf("{\"path\":%s,\"error\":%s}\n", jsonString(validUtf8(path)).c_str(), jsonString(why).c_str());
+    std::printf("{\"path\":%s,\"error\":%s}\n", jsonString(validUtf8(shownPath(path))).c_str(),
+                jsonString(why).c_str());
 }
 
 void printText(const std::string& path, const FileAnswers& a, const StreamAnswers& s) {

@@ -103,9 +103,10 @@ TEST(PlayerOutput, MinusReadsTheStreamFromStandardInput) {
     EXPECT_TRUE(play.out == referenceOf(file));
     const PlayerRun verify = runPlayer({"verify", "-"}, file.path);
     EXPECT_EQ(verify.exitCode, 0) << verify.err;
-    EXPECT_NE(verify.out.find(": OK\n"), std::string::npos) << verify.out;
+    EXPECT_EQ(verify.out, "-: OK\n");
     const PlayerRun info = runPlayerShell("cat " + file.path + " | PLAYER info --json -");
     EXPECT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_EQ(info.out.rfind("{\"path\":\"-\",", 0), 0u) << info.out;
     EXPECT_NE(info.out.find("\"artist\":\"Bj\xC3\xB6rk M\xC3\xBCller\""), std::string::npos) << info.out;
 }
 
