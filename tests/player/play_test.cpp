@@ -129,7 +129,21 @@ TEST(PlayerPlay, SeekingPastTheEndIsRefused) {
     const PlayerRun run = runPlayer({"play", streams().stereo.path, "--from", "60"});
     EXPECT_EQ(run.exitCode, 1);
     ASSERT_EQ(run.errLines().size(), 1u) << run.err;
-    EXPECT_NE(run.err.find("cannot seek to 60 s"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("cannot seek to 60 s; the stream is 0:03 long"), std::string::npos) << run.err;
+}
+
+// Inside the stated length, a seek the decoder cannot make (the stream is
+// cut before that second) is said to be the decoder's.
+TEST(PlayerPlay, ASeekTheDecoderCannotMakeSaysSo) {
+    const auto& source = streams().stereo;
+    kt::TempDir scratch;
+    const std::string path = scratch.path("cut.flac");
+    std::filesystem::copy_file(source.path, path);
+    fixtures::truncateFile(path, source.frames.at(5).offset);
+    const PlayerRun run = runPlayer({"play", path, "--from", "2"});
+    EXPECT_EQ(run.exitCode, 1);
+    ASSERT_EQ(run.errLines().size(), 1u) << run.err;
+    EXPECT_EQ(run.errLines()[0], "kestrel-player: " + path + ": the decoder could not seek to 2 s");
 }
 
 TEST(PlayerPlay, PrintsTheHookMessagesInUtf8AndTheSummary) {
