@@ -246,6 +246,14 @@ TEST(PlayerPlay, AStreamOfUnknownLengthPlaysToItsEnd) {
     const PlayerRun run = runPlayer({"play", file.path});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("duration unknown, 8000 frames delivered (1.00 s)\n"), std::string::npos) << run.out;
+
+    // On a terminal (script(1) gives it one) the progress shows the time
+    // played and nothing of a length it does not know.
+    if (!std::filesystem::exists("/usr/bin/script")) GTEST_SKIP() << "script(1) is not installed";
+    const PlayerRun terminal = runPlayerShell("/usr/bin/script -qec 'PLAYER play " + file.path + "' /dev/null");
+    ASSERT_EQ(terminal.exitCode, 0) << terminal.err;
+    EXPECT_NE(terminal.out.find("\r0:00"), std::string::npos) << terminal.out;
+    EXPECT_EQ(terminal.out.find(" / "), std::string::npos) << terminal.out;
 }
 
 }  // namespace
