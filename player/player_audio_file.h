@@ -1,7 +1,9 @@
-// Where played PCM goes: a WAV file (little-endian), an AIFF file
-// (big-endian, as delivered), a raw file or standard output (raw
-// big-endian 16-bit stereo). Headers are written for the frames expected
-// and corrected for the frames delivered when the file is finished.
+// Where played PCM goes: a WAV file (little-endian; RF64 when its data
+// exceeds what a 32-bit size can say), an AIFF file (big-endian, as
+// delivered), a raw file or standard output (raw big-endian 16-bit
+// stereo). The file is created before the stream is opened; headers are
+// written for the frames expected and corrected for the frames delivered
+// when the file is finished.
 #pragma once
 
 #include <cstdint>
@@ -19,18 +21,27 @@ std::optional<OutputKind> outputKindOf(const std::string& destination);
 class AudioSink {
 public:
     virtual ~AudioSink() = default;
+    // Writes the header for this rate and frame count.
+    virtual bool start(uint32_t sampleRate, uint64_t expectedFrames) = 0;
     // Big-endian 16-bit stereo frames, four bytes each.
     virtual bool write(const unsigned char* pcm, uint32_t frames) = 0;
     // Completes the header and closes; false with error() on failure.
     virtual bool finish() = 0;
+    // Closes and removes a file the sink created; false for standard output.
+    virtual bool discard() = 0;
     const std::string& error() const { return error_; }
 
 protected:
     std::string error_;
 };
 
-std::unique_ptr<AudioSink> openAudioSink(OutputKind kind, const std::string& destination, uint32_t sampleRate,
-                                         uint64_t expectedFrames, std::string& why);
+// Creates the destination (standard output for "-"); an existing file only
+// when `overwrite`. Null with `why` on failure.
+std::unique_ptr<AudioSink> openAudioSink(OutputKind kind, const std::string& destination, bool overwrite,
+                                         std::string& why);
+
+// The file ending of a kind: "wav", "aiff" or "raw".
+const char* fileEndingOf(OutputKind kind);
 
 // The 80-bit IEEE extended value of a whole number, as AIFF stores its rate.
 void encodeExtended80(uint32_t value, unsigned char out[10]);

@@ -12,9 +12,23 @@ void reportFileError(const std::string& path, const std::string& why) {
 
 void reportError(const std::string& why) { std::fprintf(stderr, "%s: %s\n", kProgramName, why.c_str()); }
 
-std::string displayPath(const std::string& path) { return terminalSafe(validUtf8(path)); }
+namespace {
+std::string aliasedPath, aliasShown;
+}  // namespace
+
+void showPathAs(const std::string& path, const std::string& shown) {
+    aliasedPath = path;
+    aliasShown = shown;
+}
+
+std::string shownPath(const std::string& path) {
+    return !aliasedPath.empty() && path == aliasedPath ? aliasShown : path;
+}
+
+std::string displayPath(const std::string& path) { return terminalSafe(validUtf8(shownPath(path))); }
 
 bool ArgumentScanner::next() {
+    if (attached_) throw UsageError("option " + displayPath(current_) + " takes no value");
     if (at_ >= args_.size()) return false;
     current_ = args_[at_++];
     if (!optionsEnded_ && current_ == "--") {
@@ -22,10 +36,19 @@ bool ArgumentScanner::next() {
         return next();
     }
     isOption_ = !optionsEnded_ && current_.size() > 1 && current_[0] == '-';
+    if (const size_t equals = current_.find('='); isOption_ && current_.starts_with("--") && equals != std::string::npos) {
+        attached_ = current_.substr(equals + 1);
+        current_.resize(equals);
+    }
     return true;
 }
 
 std::string ArgumentScanner::value() {
+    if (attached_) {
+        std::string attached = std::move(*attached_);
+        attached_.reset();
+        return attached;
+    }
     if (at_ >= args_.size()) throw UsageError("option " + current_ + " needs a value");
     return args_[at_++];
 }

@@ -10,6 +10,7 @@
 namespace player {
 
 constexpr const char* kProgramName = "kestrel-player";
+constexpr const char* kPlayerVersion = "1.1";
 
 enum ExitStatus : int { kExitSuccess = 0, kExitFailure = 1, kExitUsage = 2 };
 
@@ -26,9 +27,15 @@ void reportError(const std::string& why);
 
 // A path as the terminal may show it.
 std::string displayPath(const std::string& path);
+// The path as the user named it, unfiltered: "-" for standard input's
+// temporary file.
+std::string shownPath(const std::string& path);
+// From now on `path` is shown as `shown`.
+void showPathAs(const std::string& path, const std::string& shown);
 
 // Scans a command's arguments: options (with or without a value) in any
-// position, the rest as operands; "--" ends the options.
+// position, the rest as operands; "--" ends the options. A long option's
+// value may follow it as the next argument or after '=' (--from=10).
 class ArgumentScanner {
 public:
     explicit ArgumentScanner(std::vector<std::string> args) : args_(std::move(args)) {}
@@ -47,6 +54,7 @@ private:
     bool optionsEnded_ = false;
     bool isOption_ = false;
     std::string current_;
+    std::optional<std::string> attached_;  // the text after '=' in --name=value
 };
 
 }  // namespace player

@@ -1,12 +1,13 @@
 // kestrel-player: boots the simulated system, opens the kestrel plug-in
 // by name and drives it through its vectors, as a host player does.
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 
 #include "player/commands/commands.h"
 #include "player/player_cli.h"
+#include "player/player_session.h"
+#include "player/player_standard_output.h"
 
 namespace {
 
@@ -21,9 +22,11 @@ void printProgramHelp() {
                 "Without a command it plays the built-in demo.\n\nCommands:\n");
     for (const Command* command : kCommands) std::printf("  %s\n", command->synopsis);
     std::printf("\n  -h, --help                           show this help\n"
+                "  --version                            show the player's and the plug-in's version\n"
                 "\n%s COMMAND --help shows a command's own help.\n"
                 "Exit status: 0 success, 1 a file was refused, could not be read or\n"
-                "written, or did not match its signature, 2 a usage error.\n",
+                "written, standard output could not be written, or verify found a\n"
+                "fault, 2 a usage error.\n",
                 player::kProgramName);
 }
 
@@ -34,6 +37,14 @@ int usageError(const std::string& command, const std::string& message) {
     return player::kExitUsage;
 }
 
+// The player's version, and the plug-in's as the loaded library states it.
+int printVersions() {
+    auto session = player::PluginSession::open();
+    if (!session) return player::kExitFailure;
+    std::printf("%s %s\nplug-in: %s\n", player::kProgramName, player::kPlayerVersion, session->idString().c_str());
+    return player::kExitSuccess;
+}
+
 int dispatch(int argc, char** argv) {
     if (argc < 2) return player::runDemo();
     const std::string name = argv[1];
@@ -41,6 +52,7 @@ int dispatch(int argc, char** argv) {
         printProgramHelp();
         return player::kExitSuccess;
     }
+    if (name == "--version") return printVersions();
     const player::Arguments args(argv + 2, argv + argc);
     for (const Command* command : kCommands) {
         if (name != command->name) continue;
@@ -56,13 +68,16 @@ int dispatch(int argc, char** argv) {
 
 }  // namespace
 
+// A reader that closes the pipe early ends the player quietly, by the
+// default SIGPIPE, as it does other programs writing to a pipe.
 int main(int argc, char** argv) {
-    // A closed pipe on the output is reported as a write error, not a signal.
-    std::signal(SIGPIPE, SIG_IGN);
+    player::guardStandardStreams();
+    int status;
     try {
-        return dispatch(argc, argv);
+        status = dispatch(argc, argv);
     } catch (const std::exception& error) {
         player::reportError(error.what());
-        return player::kExitFailure;
+        status = player::kExitFailure;
     }
+    return player::finishStandardOutput(status);
 }

@@ -21,10 +21,17 @@ ProgressBar::ProgressBar(bool enabled, uint32_t durationSeconds) : enabled_(enab
 void ProgressBar::show(uint32_t positionSeconds) {
     if (!enabled_ || shown_ == positionSeconds) return;
     shown_ = positionSeconds;
-    const uint32_t filled =
-        duration_ == 0 ? 0 : static_cast<uint32_t>(std::min<uint64_t>(kBarWidth, uint64_t{positionSeconds} * kBarWidth / duration_));
-    char position[32], duration[32];
+    char position[32];
     formatClock(positionSeconds, position, sizeof position);
+    if (duration_ == 0) {
+        // A stream of unknown length: how far it has played, nothing more.
+        std::fprintf(stderr, "\r%s", position);
+        std::fflush(stderr);
+        return;
+    }
+    const uint32_t filled =
+        static_cast<uint32_t>(std::min<uint64_t>(kBarWidth, uint64_t{positionSeconds} * kBarWidth / duration_));
+    char duration[32];
     formatClock(duration_, duration, sizeof duration);
     const std::string bar = std::string(filled, '#') + std::string(kBarWidth - filled, '-');
     std::fprintf(stderr, "\r[%s] %s / %s", bar.c_str(), position, duration);

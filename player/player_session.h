@@ -23,6 +23,8 @@ public:
 
     const host::PluginClient& client() const { return client_; }
     sim::System& system() { return *system_; }
+    // The library's identification text, as the plug-in states it.
+    std::string idString() const;
 
 private:
     PluginSession(std::unique_ptr<sim::System> system, abi::Library* base);
@@ -32,8 +34,11 @@ private:
 
 // Opens a session and hands it each file in turn; a file that is missing
 // or not a regular file is reported and passed over, and a bad file does
-// not stop the others. Answers the worst exit status.
+// not stop the others; "-" is standard input. A name the system's
+// character set cannot hold is refused too. Answers the worst exit status.
+// `refused` hears of each file passed over, after its line was printed.
 using FileAction = std::function<int(PluginSession& session, const std::string& path)>;
-int forEachFile(const std::vector<std::string>& paths, const FileAction& action);
+using RefusedAction = std::function<void(const std::string& path, const std::string& why)>;
+int forEachFile(const std::vector<std::string>& paths, const FileAction& action, const RefusedAction& refused = {});
 
 }  // namespace player

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "sim/dos/local_charset.h"
+
 namespace player {
 
 namespace {
@@ -12,11 +14,13 @@ constexpr int kMaxEmptyAnswers = 1 << 16;
 
 std::unique_ptr<PlayerStream> PlayerStream::open(const host::PluginClient& client, const std::string& path,
                                                  host::NotificationHook* hook) {
+    const auto local = sim::localTextOf(path);
+    if (!local) return nullptr;
     std::unique_ptr<PlayerStream> stream(new PlayerStream(client));
     if (hook == nullptr) hook = &stream->silentHook_;
     host::TagList tags;
     tags.add(host::TagHook, hook->hook());
-    stream->handle_ = client.openStream(path.c_str(), tags.items());
+    stream->handle_ = client.openStream(local->c_str(), tags.items());
     if (stream->handle_ == 0) return nullptr;
     return stream;
 }

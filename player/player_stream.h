@@ -17,7 +17,9 @@ public:
     // OpenStream with a notification hook in the open tag list (a silent
     // one when `hook` is null): the plug-in decodes the first frame only
     // for a host that passed a hook, and without that frame DecodeStream
-    // has nothing to give until a seek. Null when the plug-in refuses.
+    // has nothing to give until a seek. `path` is the host's (UTF-8) name;
+    // the system is given it in its own character set. Null when the
+    // plug-in refuses or the name cannot be written in that set.
     static std::unique_ptr<PlayerStream> open(const host::PluginClient& client, const std::string& path,
                                               host::NotificationHook* hook);
     ~PlayerStream();

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "sim/dos/local_charset.h"
+
 namespace player {
 
 namespace {
@@ -69,12 +71,7 @@ std::string boundedText(const char* text, size_t limit) {
     return std::string(text, strnlen(text, limit));
 }
 
-std::string latin1ToUtf8(std::string_view local) {
-    std::string out;
-    out.reserve(local.size() * 2);
-    for (unsigned char c : local) appendCodePoint(out, c);
-    return out;
-}
+std::string latin1ToUtf8(std::string_view local) { return sim::hostTextOf(local); }
 
 std::string validUtf8(std::string_view bytes) {
     std::string out;

@@ -1,13 +1,17 @@
 // info [--json] FILE...
 #include <array>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "player/commands/commands.h"
 #include "player/player_cli.h"
 #include "player/player_refusal.h"
 #include "player/player_session.h"
+#include "player/player_standard_output.h"
+#include "player/player_stream.h"
 #include "player/player_text.h"
+#include "sim/dos/local_charset.h"
 
 namespace player {
 
@@ -15,11 +19,15 @@ const Command kInfoCommand{
     "info", "info [--json] FILE...                examine files without playing them",
     "usage: kestrel-player info [--json] FILE...\n"
     "\n"
-    "Asks the plug-in every file information query for each FILE: size, length,\n"
-    "format, artist, title, album, date and the file's comment.\n"
+    "Asks the plug-in every file information query for each FILE (size, length,\n"
+    "format, artist, title, album, date and the file system's comment of the\n"
+    "file), then opens it as a stream and reads what the plug-in publishes\n"
+    "about it: sample rate, channels and duration. FILE - reads standard input.\n"
     "\n"
-    "  --json      one JSON object per file and line, with the keys path, size,\n"
-    "              length, format, artist, title, album, date and comment\n"
+    "  --json      JSON Lines: one object per file and line, with the keys path,\n"
+    "              size_bytes, length_s, format, artist, title, album, date,\n"
+    "              comment (null when absent), sample_rate_hz, channels and\n"
+    "              duration_s; a refused file gives {\"path\": ..., \"error\": ...}\n"
     "  -h, --help  show this help\n",
     runInfo};
 
@@ -46,6 +54,13 @@ std::string utf8Of(const std::array<char, N>& buffer) {
     return latin1ToUtf8(boundedText(buffer.data(), N));
 }
 
+// What the plug-in publishes about the opened stream (its InfoBlock).
+struct StreamAnswers {
+    uint32_t sampleRate = 0;
+    uint32_t channels = 0;
+    uint32_t durationSeconds = 0;
+};
+
 bool examine(const host::PluginClient& client, const std::string& path, FileAnswers& answers) {
     host::TagList queries;
     queries.add(host::QueryFileSize, &answers.size)
@@ -56,22 +71,42 @@ bool examine(const host::PluginClient& client, const std::string& path, FileAnsw
         .add(host::QueryAlbum, answers.album.data())
         .add(host::QueryDate, answers.date.data())
         .add(host::QueryComment, answers.comment.data());
-    return client.examineFile(path.c_str(), queries.items()) == 1;
+    const auto local = sim::localTextOf(path);
+    return local && client.examineFile(local->c_str(), queries.items()) == 1;
 }
 
-void printJson(const std::string& path, const FileAnswers& a) {
-    std::printf("{\"path\":%s,\"size\":%u,\"length\":%u,\"format\":%s,\"artist\":%s,\"title\":%s,"
-                "\"album\":%s,\"date\":%s,\"comment\":%s}\n",
-                jsonString(validUtf8(path)).c_str(), static_cast<unsigned>(a.size.get()),
-                static_cast<unsigned>(a.length.get()), jsonString(utf8Of(a.format)).c_str(),
-                jsonString(utf8Of(a.artist)).c_str(), jsonString(utf8Of(a.title)).c_str(),
-                jsonString(utf8Of(a.album)).c_str(), jsonString(utf8Of(a.date)).c_str(),
-                jsonString(utf8Of(a.comment)).c_str());
+std::optional<StreamAnswers> openedStream(const host::PluginClient& client, const std::string& path) {
+    const auto stream = PlayerStream::open(client, path, nullptr);
+    if (!stream) return std::nullopt;
+    return StreamAnswers{stream->sampleRate(), stream->channels(), stream->durationSeconds()};
 }
 
-void printText(const std::string& path, const FileAnswers& a) {
+// A text answer as a JSON value: null when the plug-in left it empty.
+template <size_t N>
+std::string jsonText(const std::array<char, N>& buffer) {
+    const std::string utf8 = utf8Of(buffer);
+    return utf8.empty() ? "null" : jsonString(utf8);
+}
+
+void printJson(const std::string& path, const FileAnswers& a, const StreamAnswers& s) {
+    std::printf("{\"path\":%s,\"size_bytes\":%u,\"length_s\":%u,\"format\":%s,\"artist\":%s,\"title\":%s,"
+                "\"album\":%s,\"date\":%s,\"comment\":%s,\"sample_rate_hz\":%u,\"channels\":%u,"
+                "\"duration_s\":%u}\n",
+                jsonString(validUtf8(shownPath(path))).c_str(), static_cast<unsigned>(a.size.get()),
+                static_cast<unsigned>(a.length.get()), jsonText(a.format).c_str(), jsonText(a.artist).c_str(),
+                jsonText(a.title).c_str(), jsonText(a.album).c_str(), jsonText(a.date).c_str(),
+                jsonText(a.comment).c_str(), static_cast<unsigned>(s.sampleRate), static_cast<unsigned>(s.channels),
+                static_cast<unsigned>(s.durationSeconds));
+}
+
+void printJsonError(const std::string& path, const std::string& why) {
+    std::printf("{\"path\":%s,\"error\":%s}\n", jsonString(validUtf8(shownPath(path))).c_str(),
+                jsonString(why).c_str());
+}
+
+void printText(const std::string& path, const FileAnswers& a, const StreamAnswers& s) {
     const auto line = [](const char* label, const std::string& utf8) {
-        std::printf("  %-8s %s\n", label, terminalSafe(utf8).c_str());
+        std::printf("  %-9s %s\n", label, terminalSafe(utf8).c_str());
     };
     std::printf("%s\n", displayPath(path).c_str());
     line("size:", std::to_string(a.size.get()) + " bytes");
@@ -82,6 +117,9 @@ void printText(const std::string& path, const FileAnswers& a) {
     line("album:", utf8Of(a.album));
     line("date:", utf8Of(a.date));
     line("comment:", utf8Of(a.comment));
+    line("rate:", std::to_string(s.sampleRate) + " Hz");
+    line("channels:", std::to_string(s.channels));
+    line("duration:", std::to_string(s.durationSeconds) + " s");
 }
 
 }  // namespace
@@ -99,14 +137,21 @@ int runInfo(const Arguments& args) {
 
     return forEachFile(paths, [json](PluginSession& session, const std::string& path) {
         FileAnswers answers;
-        if (!examine(session.client(), path, answers)) {
-            reportFileError(path, refusalReason(path));
+        const bool examined = examine(session.client(), path, answers);
+        const auto stream = examined ? openedStream(session.client(), path) : std::nullopt;
+        if (!stream) {
+            const std::string why = refusalReason(path);
+            reportFileError(path, why);
+            if (json) printJsonError(path, why);
+            flushStandardOutput();
             return kExitFailure;
         }
-        if (json) printJson(path, answers);
-        else printText(path, answers);
-        std::fflush(stdout);
+        if (json) printJson(path, answers, *stream);
+        else printText(path, answers, *stream);
+        flushStandardOutput();
         return kExitSuccess;
+    }, [json](const std::string& path, const std::string& why) {
+        if (json) printJsonError(path, why);
     });
 }
 

@@ -1,8 +1,10 @@
-// verify FILE...
+// verify FILE...: decodes each stream to its end and checks it, like a
+// decoder's test mode.
 #include <FLAC/metadata.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "player/commands/commands.h"
@@ -10,32 +12,39 @@
 #include "player/player_md5.h"
 #include "player/player_refusal.h"
 #include "player/player_session.h"
+#include "player/player_standard_output.h"
 #include "player/player_stream.h"
 
 namespace player {
 
 const Command kVerifyCommand{
-    "verify", "verify FILE...                       check decoded audio against the stored MD5",
+    "verify", "verify FILE...                       decode files and check them against their MD5",
     "usage: kestrel-player verify FILE...\n"
     "\n"
-    "Decodes each FILE through the plug-in and checks the audio against the MD5\n"
-    "signature in the file's stream information. Prints per file:\n"
-    "  OK            the decoded audio matches the signature\n"
-    "  MISMATCH      it does not (the exit status is then 1)\n"
-    "  UNVERIFIABLE  the file stores no signature, or its samples are not\n"
-    "                16-bit, so the plug-in's 16-bit output cannot match it\n"
+    "Decodes each FILE through the plug-in to its end and checks what it gives\n"
+    "against the stream information: the number of frames it states and the\n"
+    "MD5 signature of the audio. FILE - reads standard input. Prints per file:\n"
+    "  OK            the whole stream decoded and matches its signature\n"
+    "  UNVERIFIABLE  the whole stream decoded, but the file stores no signature,\n"
+    "                or its samples are not 16-bit, so the plug-in's 16-bit\n"
+    "                output cannot be compared with it\n"
+    "  SHORT         the stream ends before the frames it states\n"
+    "  LONG          the stream gives more frames than it states\n"
+    "  DAMAGED       decoding stopped at a damaged frame\n"
+    "  MISMATCH      the audio does not match the signature\n"
+    "The last four also say why on standard error, and the exit status is 1.\n"
     "\n"
     "  -h, --help  show this help\n",
     runVerify};
 
 namespace {
 
-enum class Verdict { Ok, Mismatch, Unverifiable };
+enum class Verdict { Ok, Unverifiable, Short, Long, Damaged, Mismatch };
 
 struct Signature {
-    unsigned char md5[16];
-    uint32_t channels;
-    uint32_t bitsPerSample;
+    unsigned char md5[16]{};
+    uint32_t channels = 0;
+    uint32_t bitsPerSample = 0;
     bool present() const {
         return std::any_of(std::begin(md5), std::end(md5), [](unsigned char b) { return b != 0; });
     }
@@ -60,10 +69,58 @@ void addDelivered(Md5& md5, const unsigned char* pcm, uint32_t frames, uint32_t 
 const char* verdictName(Verdict verdict) {
     switch (verdict) {
         case Verdict::Ok: return "OK";
-        case Verdict::Mismatch: return "MISMATCH";
         case Verdict::Unverifiable: return "UNVERIFIABLE";
+        case Verdict::Short: return "SHORT";
+        case Verdict::Long: return "LONG";
+        case Verdict::Damaged: return "DAMAGED";
+        case Verdict::Mismatch: return "MISMATCH";
     }
     return "";
+}
+
+struct Finding {
+    Verdict verdict;
+    std::string detail;  // why, for the verdict's line; empty for OK
+};
+
+// The signature in the file's STREAMINFO, if it can be read.
+std::optional<Signature> signatureOf(const std::string& path) {
+    FLAC__StreamMetadata info;
+    if (!FLAC__metadata_get_streaminfo(path.c_str(), &info)) return std::nullopt;
+    Signature signature;
+    std::copy(std::begin(info.data.stream_info.md5sum), std::end(info.data.stream_info.md5sum), signature.md5);
+    signature.channels = info.data.stream_info.channels;
+    signature.bitsPerSample = info.data.stream_info.bits_per_sample;
+    return signature;
+}
+
+// Decodes the whole stream; the signature is compared only when it can match.
+Finding check(const PlayerStream& stream, const std::optional<Signature>& signature) {
+    const bool comparable = signature && signature->present() && signature->bitsPerSample == 16 &&
+                            signature->channels <= 2;
+    Md5 md5;
+    std::vector<unsigned char> scratch;
+    const auto result = stream.decodeAll([&](const unsigned char* pcm, uint32_t frames) {
+        if (comparable) addDelivered(md5, pcm, frames, signature->channels, scratch);
+        return true;
+    });
+    const uint64_t stated = stream.totalFrames();
+    const std::string counts = std::to_string(result.frames) + " of " + std::to_string(stated) + " frames";
+    if (result.protocolFault) return {Verdict::Damaged, "the plug-in answered an impossible frame count"};
+    if (stream.decodingError())
+        return {Verdict::Damaged, "decoding stopped at a damaged frame after " + std::to_string(result.frames) +
+                                      " frames"};
+    if (stated != 0 && result.frames < stated) return {Verdict::Short, "the stream ends early: it gave " + counts};
+    if (stated != 0 && result.frames > stated)
+        return {Verdict::Long, "the stream gave " + std::to_string(result.frames) + " frames, more than the " +
+                                   std::to_string(stated) + " it states"};
+    if (!signature) return {Verdict::Unverifiable, "its stream information cannot be read"};
+    if (!signature->present()) return {Verdict::Unverifiable, "no MD5 signature stored"};
+    if (!comparable) return {Verdict::Unverifiable, std::to_string(signature->bitsPerSample) + "-bit samples"};
+    const auto digest = md5.finish();
+    if (!std::equal(digest.begin(), digest.end(), signature->md5))
+        return {Verdict::Mismatch, "the decoded audio does not match the MD5 signature"};
+    return {Verdict::Ok, ""};
 }
 
 // Answers the exit status of one file.
@@ -73,35 +130,15 @@ int verifyFile(PluginSession& session, const std::string& path) {
         reportFileError(path, refusalReason(path));
         return kExitFailure;
     }
-    FLAC__StreamMetadata info;
-    Verdict verdict = Verdict::Unverifiable;
-    std::string detail;
-    if (!FLAC__metadata_get_streaminfo(path.c_str(), &info)) {
-        detail = "its stream information cannot be read";
-    } else {
-        Signature signature;
-        std::copy(std::begin(info.data.stream_info.md5sum), std::end(info.data.stream_info.md5sum), signature.md5);
-        signature.channels = info.data.stream_info.channels;
-        signature.bitsPerSample = info.data.stream_info.bits_per_sample;
-        if (!signature.present()) {
-            detail = "no MD5 signature stored";
-        } else if (signature.bitsPerSample != 16 || signature.channels > 2) {
-            detail = std::to_string(signature.bitsPerSample) + "-bit samples";
-        } else {
-            Md5 md5;
-            std::vector<unsigned char> scratch;
-            stream->decodeAll([&](const unsigned char* pcm, uint32_t frames) {
-                addDelivered(md5, pcm, frames, signature.channels, scratch);
-                return true;
-            });
-            const auto digest = md5.finish();
-            verdict = std::equal(digest.begin(), digest.end(), signature.md5) ? Verdict::Ok : Verdict::Mismatch;
-        }
-    }
-    if (detail.empty()) std::printf("%s: %s\n", displayPath(path).c_str(), verdictName(verdict));
-    else std::printf("%s: %s (%s)\n", displayPath(path).c_str(), verdictName(verdict), detail.c_str());
-    std::fflush(stdout);
-    return verdict == Verdict::Mismatch ? kExitFailure : kExitSuccess;
+    const Finding finding = check(*stream, signatureOf(path));
+    const bool failed = finding.verdict != Verdict::Ok && finding.verdict != Verdict::Unverifiable;
+    if (finding.verdict == Verdict::Unverifiable)
+        std::printf("%s: %s (%s)\n", displayPath(path).c_str(), verdictName(finding.verdict), finding.detail.c_str());
+    else
+        std::printf("%s: %s\n", displayPath(path).c_str(), verdictName(finding.verdict));
+    flushStandardOutput();
+    if (failed) reportFileError(path, finding.detail);
+    return failed ? kExitFailure : kExitSuccess;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // dos.library over host files: Open, Close, Read, Write, SetComment and
 // FilePart in the register convention, the 64-bit seek and examination as
-// native calls, and the control interface a test drives. Paths are host
-// paths.
+// native calls, and the control interface a test drives. The system's
+// names and comments are ISO-8859-1, the host's UTF-8: dos translates
+// them both ways. The control interface takes host paths and local comments.
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "sim/dos/dos_account.h"
 #include "sim/dos/file_comments.h"
 #include "sim/dos/file_info.h"
+#include "sim/dos/local_charset.h"
 #include "sim/dos/open_files.h"
 #include "sim/service_vectors.h"
 #include "sim/services.h"
@@ -79,9 +81,11 @@ public:
         return errors_;
     }
     bool setComment(const std::string& path, const std::string& comment) override {
-        return comments_.set(path, comment);
+        return comments_.set(path, hostTextOf(comment));
     }
-    std::string comment(const std::string& path) const override { return comments_.get(path); }
+    std::string comment(const std::string& path) const override {
+        return localTextOrSubstitute(comments_.get(path));
+    }
 
 private:
     static DosLibrary& of(uint32_t base) {
@@ -105,7 +109,8 @@ private:
 
     uint32_t open(const char* path, int32_t mode) {
         if (account_.countCall(DosOp::Open)) return 0;
-        return files_.open(path, mode);
+        if (path == nullptr) return 0;
+        return files_.open(hostTextOf(path).c_str(), mode);
     }
 
     // The file is gone after Close whatever it answers, as on the system.
@@ -158,7 +163,7 @@ private:
         if (path == nullptr) return DOSFALSE;
         const std::string value = comment != nullptr ? comment : "";
         if (value.size() > kMaxComment) return DOSFALSE;
-        return comments_.set(path, value) ? DOSTRUE : DOSFALSE;
+        return comments_.set(hostTextOf(path), hostTextOf(value)) ? DOSTRUE : DOSFALSE;
     }
 
     // The previous position, or -1. A position past the end is allowed,
@@ -189,7 +194,7 @@ private:
         if (fails || file == nullptr || fib == nullptr) return 0;
         struct stat64 info;
         if (::fstat64(file->fd, &info) != 0) return 0;
-        fillFileInfo(*fib, file->path, info, comments_.get(file->path));
+        fillFileInfo(*fib, localTextOrSubstitute(file->path), info, localTextOrSubstitute(comments_.get(file->path)));
         return -1;
     }
 

@@ -66,7 +66,12 @@ TEST(PlayerCommandLine, UsageErrorsExitTwo) {
     const std::vector<std::vector<std::string>> usages = {
         {"dance"},
         {"play"},
-        {"play", file, file},
+        {"play", file, file, "-o", "x.wav"},
+        {"play", file, "-o", "x.wav", "--format", "raw"},
+        {"play", file, "--format", "mp3"},
+        {"play", "-", "--format", "wav"},
+        {"play", file, "--from=soon"},
+        {"info", "--json=yes", file},
         {"play", file, "-o"},
         {"play", file, "-o", "out.mp3"},
         {"play", file, "--from", "soon"},

@@ -23,20 +23,24 @@ TEST(PlayerInfo, JsonAnswersMatchTheFile) {
     }
     const PlayerRun run = runPlayer({"info", "--json", path});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, "{\"path\":\"" + path + "\",\"size\":" + std::to_string(source.size) +
-                           ",\"length\":3,\"format\":\"FLAC\",\"artist\":\"Bj\xC3\xB6rk M\xC3\xBCller\","
+    EXPECT_EQ(run.out, "{\"path\":\"" + path + "\",\"size_bytes\":" + std::to_string(source.size) +
+                           ",\"length_s\":3,\"format\":\"FLAC\",\"artist\":\"Bj\xC3\xB6rk M\xC3\xBCller\","
                            "\"title\":\"Caf\xC3\xA9 \\\"quoted\\\" back\\\\slash\",\"album\":\"Se\xC3\xB1or\","
-                           "\"date\":\"1999-04-01\",\"comment\":\"Gr\xC3\xBC\xC3\x9F" "e\\t\\\"tab\\\"\"}\n");
+                           "\"date\":\"1999-04-01\",\"comment\":\"Gr\xC3\xBC\xC3\x9F" "e\\t\\\"tab\\\"\","
+                           "\"sample_rate_hz\":8000,\"channels\":2,\"duration_s\":3}\n");
 }
 
 TEST(PlayerInfo, TextListsEveryAnswer) {
     const PlayerRun run = runPlayer({"info", streams().mono.path});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(run.out, streams().mono.path + "\n  size:    " + std::to_string(streams().mono.size) +
-                           " bytes\n  length:  2 s\n  format:  FLAC\n  artist:  \n  title:   mono\n"
-                           "  album:   \n  date:    \n  comment: \n");
+    EXPECT_EQ(run.out, streams().mono.path + "\n  size:     " + std::to_string(streams().mono.size) +
+                           " bytes\n  length:   2 s\n  format:   FLAC\n  artist:   \n  title:    mono\n"
+                           "  album:    \n  date:     \n  comment:  \n  rate:     8000 Hz\n  channels: 1\n"
+                           "  duration: 2 s\n");
 }
 
+// JSON Lines: a refused file is a record of its own, the exit status
+// still says it failed, and tags that are absent are null.
 TEST(PlayerInfo, ABadFileDoesNotStopTheOthers) {
     kt::TempDir scratch;
     const std::string dir = scratch.root();
@@ -51,7 +55,12 @@ TEST(PlayerInfo, ABadFileDoesNotStopTheOthers) {
     EXPECT_NE(first, std::string::npos);
     EXPECT_NE(second, std::string::npos);
     EXPECT_LT(first, second);
-    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2);
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 3);
+    EXPECT_NE(run.out.find("\n{\"path\":\"" + text + "\",\"error\":\"not a FLAC stream\"}\n"), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("\"artist\":null,\"title\":\"mono\",\"album\":null,\"date\":null,\"comment\":null"),
+              std::string::npos)
+        << run.out;
 }
 
 }  // namespace
@@ -71,7 +80,7 @@ TEST(PlayerInfo, ControlCharactersInTagsAreDefused) {
     const auto file = fixtures::writeFlac(scratch.path("escape.flac"), spec);
     const PlayerRun text = runPlayer({"info", file.path});
     ASSERT_EQ(text.exitCode, 0) << text.err;
-    EXPECT_NE(text.out.find("  artist:  red?[31m?\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("  artist:   red?[31m?\n"), std::string::npos) << text.out;
     const PlayerRun json = runPlayer({"info", "--json", file.path});
     EXPECT_NE(json.out.find("\"artist\":\"red\\u001b[31m\\u0007\""), std::string::npos) << json.out;
     const PlayerRun play = runPlayer({"play", file.path});

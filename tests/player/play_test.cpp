@@ -129,7 +129,21 @@ TEST(PlayerPlay, SeekingPastTheEndIsRefused) {
     const PlayerRun run = runPlayer({"play", streams().stereo.path, "--from", "60"});
     EXPECT_EQ(run.exitCode, 1);
     ASSERT_EQ(run.errLines().size(), 1u) << run.err;
-    EXPECT_NE(run.err.find("cannot seek to 60 s"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("cannot seek to 60 s; the stream is 0:03 long"), std::string::npos) << run.err;
+}
+
+// Inside the stated length, a seek the decoder cannot make (the stream is
+// cut before that second) is said to be the decoder's.
+TEST(PlayerPlay, ASeekTheDecoderCannotMakeSaysSo) {
+    const auto& source = streams().stereo;
+    kt::TempDir scratch;
+    const std::string path = scratch.path("cut.flac");
+    std::filesystem::copy_file(source.path, path);
+    fixtures::truncateFile(path, source.frames.at(5).offset);
+    const PlayerRun run = runPlayer({"play", path, "--from", "2"});
+    EXPECT_EQ(run.exitCode, 1);
+    ASSERT_EQ(run.errLines().size(), 1u) << run.err;
+    EXPECT_EQ(run.errLines()[0], "kestrel-player: " + path + ": the decoder could not seek to 2 s");
 }
 
 TEST(PlayerPlay, PrintsTheHookMessagesInUtf8AndTheSummary) {
@@ -162,6 +176,8 @@ TEST(PlayerPlay, TheDemoPlaysWithNoArguments) {
     EXPECT_NE(run.out.find("176400 frames delivered"), std::string::npos) << run.out;
 }
 
+// A failed decode takes its partial output away and says so; with
+// --keep-partial the WAV holds what was delivered, and its header says so.
 TEST(PlayerPlay, ADamagedStreamStopsWithAReasonAndACorrectHeader) {
     const auto& source = streams().stereo;
     kt::TempDir scratch;
@@ -170,15 +186,110 @@ TEST(PlayerPlay, ADamagedStreamStopsWithAReasonAndACorrectHeader) {
     std::filesystem::copy_file(source.path, path);
     fixtures::truncateFile(path, source.frames.at(5).offset);
     const std::string out = dir + "/cut.wav";
-    const PlayerRun run = runPlayer({"play", path, "-o", out});
+    const PlayerRun removed = runPlayer({"play", path, "-o", out});
+    EXPECT_EQ(removed.exitCode, 1);
+    ASSERT_EQ(removed.errLines().size(), 1u) << removed.err;
+    EXPECT_NE(removed.err.find(path + ": the stream ends early"), std::string::npos) << removed.err;
+    EXPECT_NE(removed.err.find("; removed the partial output " + out), std::string::npos) << removed.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
+
+    const PlayerRun run = runPlayer({"play", path, "-o", out, "--keep-partial"});
     EXPECT_EQ(run.exitCode, 1);
     ASSERT_EQ(run.errLines().size(), 1u) << run.err;
-    EXPECT_NE(run.err.find(path), std::string::npos);
-    // The WAV holds what was delivered, and says so.
+    EXPECT_NE(run.err.find("; kept the partial output " + out), std::string::npos) << run.err;
     const std::string wav = fileText(out);
     ASSERT_GE(wav.size(), 44u);
     EXPECT_EQ(little32(wav, 40), wav.size() - 44);
     EXPECT_EQ(little32(wav, 4), wav.size() - 8);
+}
+
+}  // namespace
+}  // namespace player_test
+
+namespace player_test {
+namespace {
+
+// What play says about streams that disagree with their stream information.
+TEST(PlayerPlay, StreamsThatDisagreeWithTheirStreamInformation) {
+    kt::TempDir scratch;
+    const std::string longer = scratch.path("longer.flac");
+    std::filesystem::copy_file(streams().stereo.path, longer);
+    fixtures::lieInStreamInfo(longer, {.totalSamples = 20000});
+    const PlayerRun run = runPlayer({"play", longer});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_EQ(run.errLines().size(), 1u) << run.err;
+    EXPECT_EQ(run.errLines()[0], "kestrel-player: " + longer +
+                                     ": the stream gave 25234 frames, more than the 20000 its stream information states");
+
+    const std::string rateless = scratch.path("rateless.flac");
+    std::filesystem::copy_file(streams().stereo.path, rateless);
+    fixtures::lieInStreamInfo(rateless, {.sampleRate = 0});
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"play", rateless, "-o", scratch.path("r.wav")},
+             {"play", rateless, "-o", scratch.path("r.aiff")},
+             {"play", rateless, "--from", "1"}}) {
+        const PlayerRun refused = runPlayer(args);
+        EXPECT_EQ(refused.exitCode, 1) << args.back() << ": " << refused.out;
+        ASSERT_EQ(refused.errLines().size(), 1u) << refused.err;
+        EXPECT_NE(refused.err.find("sample rate"), std::string::npos) << refused.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(scratch.path("r.wav")));
+}
+
+TEST(PlayerPlay, AStreamOfUnknownLengthPlaysToItsEnd) {
+    kt::TempDir scratch;
+    fixtures::FlacSpec spec;
+    spec.sampleRate = 8000;
+    spec.frames = 8000;
+    spec.stateTotalSamples = false;
+    const auto file = fixtures::writeFlac(scratch.path("unknown.flac"), spec);
+    const PlayerRun run = runPlayer({"play", file.path});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("duration unknown, 8000 frames delivered (1.00 s)\n"), std::string::npos) << run.out;
+
+    // On a terminal (script(1) gives it one) the progress shows the time
+    // played and nothing of a length it does not know.
+    if (!std::filesystem::exists("/usr/bin/script")) GTEST_SKIP() << "script(1) is not installed";
+    const PlayerRun terminal = runPlayerShell("/usr/bin/script -qec 'PLAYER play " + file.path + "' /dev/null");
+    ASSERT_EQ(terminal.exitCode, 0) << terminal.err;
+    EXPECT_NE(terminal.out.find("\r0:00"), std::string::npos) << terminal.out;
+    EXPECT_EQ(terminal.out.find(" / "), std::string::npos) << terminal.out;
+}
+
+}  // namespace
+}  // namespace player_test
+
+namespace player_test {
+namespace {
+
+uint64_t little64(const std::string& s, size_t at) { return uint64_t{little32(s, at)} | uint64_t{little32(s, at + 4)} << 32; }
+
+// A WAV output expected to pass 4 GiB is written as RF64, its sizes in
+// the ds64 chunk. The stream states 2^31 frames and gives far fewer, so
+// the header is started as RF64 and then corrected to what was delivered.
+TEST(PlayerPlay, AWavOutputExpectedAboveFourGiBIsRf64) {
+    const auto& file = streams().stereo;
+    kt::TempDir scratch;
+    const std::string path = scratch.path("huge.flac");
+    std::filesystem::copy_file(file.path, path);
+    fixtures::lieInStreamInfo(path, {.totalSamples = uint64_t{1} << 31});
+    const std::string out = scratch.path("huge.wav");
+    const PlayerRun run = runPlayer({"play", path, "-o", out, "--keep-partial"});
+    EXPECT_EQ(run.exitCode, 1) << "the stream ends before the frames it states";
+    const std::string wav = fileText(out);
+    const std::string reference = littleEndian(fixtures::referencePcm(file.path));
+    ASSERT_EQ(wav.size(), 80 + reference.size());
+    EXPECT_EQ(wav.substr(0, 4), "RF64");
+    EXPECT_EQ(little32(wav, 4), 0xFFFFFFFFu);
+    EXPECT_EQ(wav.substr(8, 8), "WAVEds64");
+    EXPECT_EQ(little32(wav, 16), 28u);
+    EXPECT_EQ(little64(wav, 20), wav.size() - 8);
+    EXPECT_EQ(little64(wav, 28), reference.size());
+    EXPECT_EQ(little64(wav, 36), file.spec.frames);
+    EXPECT_EQ(wav.substr(48, 4), "fmt ");
+    EXPECT_EQ(wav.substr(72, 4), "data");
+    EXPECT_EQ(little32(wav, 76), 0xFFFFFFFFu);
+    EXPECT_TRUE(wav.substr(80) == reference);
 }
 
 }  // namespace

@@ -17,6 +17,14 @@ std::vector<std::string> emulatorWords() {
     return words;
 }
 
+PlayerRun resultOf(const fixtures::ProgramResult& result) {
+    PlayerRun run;
+    run.exitCode = result.exitCode;
+    run.out.assign(result.output.begin(), result.output.end());
+    run.err = result.errors;
+    return run;
+}
+
 }  // namespace
 
 std::vector<std::string> PlayerRun::errLines() const {
@@ -26,16 +34,20 @@ std::vector<std::string> PlayerRun::errLines() const {
     return lines;
 }
 
-PlayerRun runPlayer(const std::vector<std::string>& args) {
+PlayerRun runPlayer(const std::vector<std::string>& args, const std::string& inputPath) {
     std::vector<std::string> argv = emulatorWords();
     argv.push_back(KESTREL_PLAYER);
     argv.insert(argv.end(), args.begin(), args.end());
-    const fixtures::ProgramResult result = fixtures::runProgram(argv);
-    PlayerRun run;
-    run.exitCode = result.exitCode;
-    run.out.assign(result.output.begin(), result.output.end());
-    run.err = result.errors;
-    return run;
+    return resultOf(fixtures::runProgram(argv, inputPath));
+}
+
+PlayerRun runPlayerShell(const std::string& shell) {
+    std::string player;
+    for (const auto& word : emulatorWords()) player += word + " ";
+    player += KESTREL_PLAYER;
+    std::string line = shell;
+    for (size_t at; (at = line.find("PLAYER")) != std::string::npos;) line.replace(at, 6, player);
+    return resultOf(fixtures::runProgram({"/bin/sh", "-c", line}));
 }
 
 const Streams& streams() {

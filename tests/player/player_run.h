@@ -17,8 +17,14 @@ struct PlayerRun {
     std::vector<std::string> errLines() const;
 };
 
-// The player with these arguments (under the emulator on ppc).
-PlayerRun runPlayer(const std::vector<std::string>& args);
+// The player with these arguments (under the emulator on ppc), standard
+// input from `inputPath` or /dev/null.
+PlayerRun runPlayer(const std::vector<std::string>& args, const std::string& inputPath = "");
+
+// The player through /bin/sh: `shell` is a command line in which PLAYER
+// stands for the player (with the emulator on ppc), e.g.
+// "PLAYER info F >/dev/full". Arguments are not quoted: keep them plain.
+PlayerRun runPlayerShell(const std::string& shell);
 
 // The test streams, written once per test program.
 struct Streams {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "tests/player/player_run.h"
 #include "tests/support/temp_dir.h"
@@ -19,15 +20,45 @@ TEST(PlayerVerify, GoodStereoAndMonoFilesAreOk) {
     EXPECT_EQ(run.out, streams().stereo.path + ": OK\n" + streams().mono.path + ": OK\n");
 }
 
-TEST(PlayerVerify, AnAlteredSignatureIsAMismatch) {
+// Every way a stream can fail its check: the verdict on standard output,
+// one line on standard error saying why, exit 1, and the next file still
+// checked.
+TEST(PlayerVerify, EachFaultIsReportedAsWhatItIs) {
+    struct Fault {
+        const char* name;
+        std::function<void(const std::string& path)> damage;
+        const char* verdict;
+        const char* why;
+    };
+    const auto& source = streams().stereo;
+    const Fault faults[] = {
+        {"altered-signature", [](const std::string& p) { fixtures::flipBytes(p, kSignatureOffset + 7, 1, 0x01); },
+         "MISMATCH", "the decoded audio does not match the MD5 signature"},
+        {"cut", [&](const std::string& p) { fixtures::truncateFile(p, source.frames.at(5).offset); }, "SHORT",
+         "the stream ends early: it gave 5760 of 25234 frames"},
+        {"states-more", [&](const std::string& p) { fixtures::lieInStreamInfo(p, {.totalSamples = 30000}); },
+         "SHORT", "the stream ends early: it gave 25234 of 30000 frames"},
+        {"states-fewer", [&](const std::string& p) { fixtures::lieInStreamInfo(p, {.totalSamples = 20000}); },
+         "LONG", "the stream gave 25234 frames, more than the 20000 it states"},
+        {"corrupted-frame", [&](const std::string& p) {
+             fixtures::FlacFile copy = source;
+             copy.path = p;
+             fixtures::breakFrameCrc(copy, 3);
+         },
+         "DAMAGED", "decoding stopped at a damaged frame"},
+    };
     kt::TempDir scratch;
-    const std::string dir = scratch.root();
-    const std::string path = dir + "/altered.flac";
-    std::filesystem::copy_file(streams().stereo.path, path);
-    fixtures::flipBytes(path, kSignatureOffset + 7, 1, 0x01);
-    const PlayerRun run = runPlayer({"verify", path, streams().mono.path});
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out, path + ": MISMATCH\n" + streams().mono.path + ": OK\n");
+    for (const auto& fault : faults) {
+        const std::string path = scratch.path(std::string(fault.name) + ".flac");
+        std::filesystem::copy_file(source.path, path);
+        fault.damage(path);
+        const PlayerRun run = runPlayer({"verify", path, streams().mono.path});
+        EXPECT_EQ(run.exitCode, 1) << fault.name;
+        EXPECT_EQ(run.out, path + ": " + fault.verdict + "\n" + streams().mono.path + ": OK\n") << fault.name;
+        ASSERT_EQ(run.errLines().size(), 1u) << fault.name << ": " << run.err;
+        EXPECT_EQ(run.errLines()[0].rfind("kestrel-player: " + path + ": " + fault.why, 0), 0u)
+            << fault.name << ": " << run.err;
+    }
 }
 
 TEST(PlayerVerify, OtherDepthsAndMissingSignaturesAreUnverifiable) {
@@ -48,6 +79,15 @@ TEST(PlayerVerify, OtherDepthsAndMissingSignaturesAreUnverifiable) {
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, deepFile.path + ": UNVERIFIABLE (24-bit samples)\n" + unsigned16 +
                            ": UNVERIFIABLE (no MD5 signature stored)\n");
+
+    // Unverifiable does not hide damage: a 24-bit stream cut in a frame is damaged.
+    const std::string cut = dir + "/deep-cut.flac";
+    std::filesystem::copy_file(deepFile.path, cut);
+    fixtures::truncateFile(cut, deepFile.size * 2 / 3);
+    const PlayerRun damaged = runPlayer({"verify", cut});
+    EXPECT_EQ(damaged.exitCode, 1);
+    EXPECT_EQ(damaged.out, cut + ": DAMAGED\n") << damaged.err;
+    EXPECT_EQ(damaged.errLines().size(), 1u) << damaged.err;
 }
 
 }  // namespace

@@ -1,0 +1,48 @@
+# Shared by the setup and build scripts (sourced, not run): where the cache
+# lives, messages, steps that keep a log, and running as root.
+
+# The libFLAC builds and setup's log and stamp: KESTREL_CACHE, else
+# /var/cache/kestrel where this user may write there, else the user's own
+# cache directory.
+kestrel_cache_dir() {
+  if [ -n "${KESTREL_CACHE:-}" ]; then
+    printf '%s\n' "$KESTREL_CACHE"
+  elif [ -w /var/cache/kestrel ] || { [ ! -e /var/cache/kestrel ] && [ -w /var/cache ]; }; then
+    printf '%s\n' /var/cache/kestrel
+  else
+    printf '%s\n' "${XDG_CACHE_HOME:-$HOME/.cache}/kestrel"
+  fi
+}
+
+cache=$(kestrel_cache_dir)
+log=$cache/setup.log
+mkdir -p "$cache"
+
+say() { printf 'setup: %s\n' "$*"; }
+
+# True when this user is root or has sudo.
+can_be_root() { [ "$(id -u)" = 0 ] || command -v sudo >/dev/null 2>&1; }
+
+# Ends setup with the one sentence that says what is needed, unless this
+# user is root or has sudo.
+need_root() {
+  can_be_root && return 0
+  say "$1 needs root: run scripts/setup as root, or install sudo and allow $(id -un) to use it" >&2
+  exit 1
+}
+
+# Runs a command as root: directly, or through sudo for another user.
+as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
+
+# step WHAT COMMAND...: runs COMMAND with its output appended to the log; on
+# failure says what failed, the last lines of the log and where it is.
+step() {
+  local what=$1
+  shift
+  printf '\n== %s: %s\n' "$(date -u +%FT%TZ)" "$what" >>"$log"
+  if ! "$@" >>"$log" 2>&1; then
+    say "$what failed; the last lines of $log:" >&2
+    tail -n 15 "$log" | sed 's/^/  /' >&2
+    exit 1
+  fi
+}

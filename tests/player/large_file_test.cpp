@@ -1,0 +1,116 @@
+// A file above 4 GiB whose stream is longer than 2^32 samples: the player
+// examines it and plays it from past sample 2^32, bit-exact against the
+// reference decoder. The file is sparse: one frame, a hole of more than
+// 4 GiB, then the rest of the frames, which a seek table points into so
+// that no seek reads through the hole.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "tests/fixtures/bit_writer.h"
+#include "tests/player/player_run.h"
+#include "tests/support/temp_dir.h"
+
+namespace player_test {
+namespace {
+
+constexpr uint32_t kRate = 48000;
+constexpr uint32_t kBlock = 65535;
+constexpr uint64_t kFrames = 65601;  // frames * kBlock passes 2^32 samples
+constexpr uint64_t kTotal = kFrames * kBlock;
+constexpr uint64_t kHole = (uint64_t{1} << 32) + (uint64_t{64} << 20);
+constexpr uint32_t kPointEvery = 256;  // frames between seek points
+
+// A frame of constant stereo samples, different in each frame.
+std::vector<uint8_t> constantFrame(uint64_t index) {
+    fixtures::BitWriter header;
+    header.put(0xFFF8, 16);  // sync, fixed block size
+    header.put(0x7, 4);      // block size: 16 bits at the end of the header
+    header.put(0xA, 4);      // 48 kHz
+    header.put(0x1, 4);      // two independent channels
+    header.put(0x4, 3);      // 16 bits per sample
+    header.put(0, 1);
+    header.putCodedNumber(index);
+    header.put(kBlock - 1, 16);
+    std::vector<uint8_t> frame = header.bytes();
+    frame.push_back(fixtures::crc8(frame.data(), frame.size()));
+    const auto left = static_cast<uint16_t>(index * 37 + 1);
+    const auto right = static_cast<uint16_t>(0x8000 + index * 11);
+    for (const uint16_t value : {left, right}) {
+        frame.push_back(0x00);  // CONSTANT subframe, no wasted bits
+        frame.push_back(static_cast<uint8_t>(value >> 8));
+        frame.push_back(static_cast<uint8_t>(value));
+    }
+    const uint16_t crc = fixtures::crc16(frame.data(), frame.size());
+    frame.push_back(static_cast<uint8_t>(crc >> 8));
+    frame.push_back(static_cast<uint8_t>(crc));
+    return frame;
+}
+
+std::string writeSparseStream(const std::string& path) {
+    std::vector<std::vector<uint8_t>> frames;
+    for (uint64_t i = 0; i < kFrames; ++i) frames.push_back(constantFrame(i));
+    const uint64_t frameSize = frames[0].size();  // 3-byte coded numbers from frame 2048 on
+    // Offsets from the first frame: frame 0, the hole, then the others.
+    std::vector<uint64_t> offsets(kFrames);
+    uint64_t at = frameSize + kHole;
+    for (uint64_t i = 1; i < kFrames; ++i) {
+        offsets[i] = at;
+        at += frames[i].size();
+    }
+    std::vector<fixtures::SeekPoint> points;
+    for (uint64_t i = kPointEvery; i < kFrames; i += kPointEvery)
+        points.push_back({i * kBlock, offsets[i], static_cast<uint16_t>(kBlock)});
+    fixtures::StreamInfo info;
+    info.minBlockSize = info.maxBlockSize = kBlock;
+    info.sampleRate = kRate;
+    info.channels = 2;
+    info.bitsPerSample = 16;
+    info.totalSamples = kTotal;
+    std::vector<uint8_t> head = {'f', 'L', 'a', 'C'};
+    for (const auto& block : {fixtures::metadataBlock(fixtures::BlockType::StreamInfo, false,
+                                                      fixtures::streamInfoBody(info)),
+                              fixtures::metadataBlock(fixtures::BlockType::SeekTable, true,
+                                                      fixtures::seekTableBody(points))})
+        head.insert(head.end(), block.begin(), block.end());
+    head.insert(head.end(), frames[0].begin(), frames[0].end());
+
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (out == nullptr) return "cannot create " + path;
+    bool ok = std::fwrite(head.data(), 1, head.size(), out) == head.size();
+    ok = ok && fseeko(out, static_cast<off_t>(head.size() - frameSize + offsets[1]), SEEK_SET) == 0;
+    for (uint64_t i = 1; ok && i < kFrames; ++i) ok = std::fwrite(frames[i].data(), 1, frames[i].size(), out) == frames[i].size();
+    ok = std::fclose(out) == 0 && ok;
+    return ok ? "" : "cannot write " + path;
+}
+
+TEST(PlayerLargeFile, PlaysFromPastSample2To32BitExactly) {
+    kt::TempDir scratch;
+    const std::string path = scratch.path("long.flac");
+    ASSERT_EQ(writeSparseStream(path), "");
+    ASSERT_GT(std::filesystem::file_size(path), uint64_t{1} << 32);
+
+    const PlayerRun info = runPlayer({"info", "--json", path});
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    const std::string seconds = std::to_string(kTotal / kRate);
+    EXPECT_NE(info.out.find("\"length_s\":" + seconds + ","), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("\"sample_rate_hz\":48000,\"channels\":2,\"duration_s\":" + seconds + "}"),
+              std::string::npos)
+        << info.out;
+
+    const uint32_t from = 89500;  // sample 4 296 000 000
+    static_assert(uint64_t{89500} * kRate > (uint64_t{1} << 32));
+    const PlayerRun play = runPlayer({"play", path, "--from", std::to_string(from), "-o", "-"});
+    ASSERT_EQ(play.exitCode, 0) << play.err;
+    const auto reference = fixtures::runProgram({fixtures::flacProgram(), "-d", "-c", "-s", "--force-raw-format",
+                                                 "--endian=big", "--sign=signed",
+                                                 "--skip=" + std::to_string(uint64_t{from} * kRate), path});
+    ASSERT_EQ(reference.exitCode, 0) << reference.errors;
+    ASSERT_EQ(play.out.size(), (kTotal - uint64_t{from} * kRate) * 4);
+    EXPECT_TRUE(play.out == std::string(reference.output.begin(), reference.output.end()))
+        << "the decode past sample 2^32 differs from the reference";
+}
+
+}  // namespace
+}  // namespace player_test

@@ -1,0 +1,173 @@
+// Where the player's output goes: standard output that cannot be written,
+// a reader that stops early, existing files, several inputs, standard
+// input, the forms of an argument, names in the system's character set,
+// and the versions.
+#include <gtest/gtest.h>
+#include <sys/xattr.h>
+
+#include <filesystem>
+
+#include "sim/system.h"
+#include "tests/player/player_run.h"
+#include "tests/support/temp_dir.h"
+
+namespace player_test {
+namespace {
+
+// The player's own lines on standard error (with -o - the hook's messages
+// go there too).
+std::vector<std::string> playerLines(const PlayerRun& run) {
+    std::vector<std::string> lines;
+    for (const auto& line : run.errLines())
+        if (line.rfind("kestrel-player", 0) == 0) lines.push_back(line);
+    return lines;
+}
+
+std::string referenceOf(const fixtures::FlacFile& file) {
+    const auto pcm = fixtures::referencePcm(file.path);
+    return std::string(pcm.begin(), pcm.end());
+}
+
+// Every command: output lost to a full device or a closed descriptor is
+// a failure with one line, never a success.
+TEST(PlayerOutput, StandardOutputThatCannotBeWrittenFailsEveryCommand) {
+    const std::string file = streams().stereo.path;
+    const std::vector<std::string> commands = {
+        "info " + file, "info --json " + file, "verify " + file, "about", "play " + file, "play " + file + " -o -",
+        "--version",    "--help",
+    };
+    for (const char* redirection : {">/dev/full", ">&-"}) {
+        for (const auto& command : commands) {
+            const PlayerRun run = runPlayerShell("PLAYER " + command + " " + redirection);
+            EXPECT_EQ(run.exitCode, 1) << command << " " << redirection << ": " << run.err;
+            ASSERT_EQ(playerLines(run).size(), 1u) << command << " " << redirection << ": " << run.err;
+            EXPECT_EQ(playerLines(run)[0].rfind("kestrel-player: cannot write standard output: ", 0), 0u)
+                << command << " " << redirection << ": " << run.err;
+        }
+    }
+}
+
+// A reader that stops early ends the player quietly: nothing on standard error.
+TEST(PlayerOutput, AClosedPipeEndsQuietly) {
+    const std::string file = streams().stereo.path;
+    for (const std::string& command : {"play " + file + " -o -", "play " + file, "info " + file, "verify " + file,
+                                      std::string("about")}) {
+        const PlayerRun run = runPlayerShell("PLAYER " + command + " | head -c 1 >/dev/null");
+        EXPECT_TRUE(playerLines(run).empty()) << command << ": " << run.err;
+    }
+}
+
+TEST(PlayerOutput, AnExistingOutputIsOverwrittenOnlyWhenForced) {
+    kt::TempDir scratch;
+    const std::string out = scratch.path("taken.wav");
+    fixtures::writeFile(out, {'k', 'e', 'e', 'p'});
+    const PlayerRun refused = runPlayer({"play", streams().mono.path, "-o", out});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.out, "") << "tags were printed before the output was checked";
+    ASSERT_EQ(refused.errLines().size(), 1u) << refused.err;
+    EXPECT_EQ(refused.errLines()[0], "kestrel-player: " + out + " exists; use -f or --force to overwrite it");
+    EXPECT_EQ(fileText(out), "keep");
+    for (const char* force : {"-f", "--force"}) {
+        const PlayerRun run = runPlayer({"play", streams().mono.path, force, "-o", out});
+        ASSERT_EQ(run.exitCode, 0) << force << ": " << run.err;
+        EXPECT_EQ(fileText(out).size(), 44 + referenceOf(streams().mono).size()) << force;
+    }
+}
+
+// Several inputs: each to its own file, named after the input, in the
+// directory given or beside the input.
+TEST(PlayerOutput, SeveralFilesEachGoToTheirOwnFile) {
+    kt::TempDir scratch;
+    const std::string dir = scratch.root();
+    const std::string stereo = dir + "/stereo.flac", mono = dir + "/mono.flac";
+    std::filesystem::copy_file(streams().stereo.path, stereo);
+    std::filesystem::copy_file(streams().mono.path, mono);
+    std::filesystem::create_directory(dir + "/out");
+
+    const PlayerRun raw = runPlayer({"play", stereo, mono, "--format", "raw"});
+    ASSERT_EQ(raw.exitCode, 0) << raw.err;
+    EXPECT_TRUE(fileText(dir + "/stereo.raw") == referenceOf(streams().stereo));
+    EXPECT_TRUE(fileText(dir + "/mono.raw") == referenceOf(streams().mono));
+
+    const PlayerRun wav = runPlayer({"play", stereo, mono, "--output-dir", dir + "/out"});
+    ASSERT_EQ(wav.exitCode, 0) << wav.err;
+    EXPECT_TRUE(fileText(dir + "/out/stereo.wav").substr(44) == littleEndian(fixtures::referencePcm(stereo)));
+    EXPECT_TRUE(fileText(dir + "/out/mono.wav").substr(44) == littleEndian(fixtures::referencePcm(mono)));
+    EXPECT_NE(wav.out.find("to " + dir + "/out/mono.wav\n"), std::string::npos) << wav.out;
+}
+
+TEST(PlayerOutput, MinusReadsTheStreamFromStandardInput) {
+    const auto& file = streams().stereo;
+    const PlayerRun play = runPlayer({"play", "-", "-o", "-"}, file.path);
+    ASSERT_EQ(play.exitCode, 0) << play.err;
+    EXPECT_TRUE(play.out == referenceOf(file));
+    const PlayerRun verify = runPlayer({"verify", "-"}, file.path);
+    EXPECT_EQ(verify.exitCode, 0) << verify.err;
+    EXPECT_EQ(verify.out, "-: OK\n");
+    const PlayerRun info = runPlayerShell("cat " + file.path + " | PLAYER info --json -");
+    EXPECT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_EQ(info.out.rfind("{\"path\":\"-\",", 0), 0u) << info.out;
+    EXPECT_NE(info.out.find("\"artist\":\"Bj\xC3\xB6rk M\xC3\xBCller\""), std::string::npos) << info.out;
+}
+
+// Every spelling of the same options gives the same decode.
+TEST(PlayerOutput, ArgumentFormsAreEquivalent) {
+    const auto& file = streams().stereo;
+    const std::string expected = referenceOf(file).substr(size_t{8000} * 4);
+    const std::vector<std::vector<std::string>> forms = {
+        {"play", file.path, "--from", "1", "-o", "-"},
+        {"play", "--from=1", file.path, "-o", "-"},
+        {"play", file.path, "--output=-", "--from=1"},
+        {"play", file.path, "--output", "-", "--from", "1"},
+        {"play", "--from", "1", "-o", "-", "--", file.path},
+    };
+    for (const auto& args : forms) {
+        const PlayerRun run = runPlayer(args);
+        ASSERT_EQ(run.exitCode, 0) << args[1] << " " << args[2] << ": " << run.err;
+        EXPECT_TRUE(run.out == expected) << args[1] << " " << args[2];
+    }
+}
+
+// Names and comments are UTF-8 on the host and ISO-8859-1 on the system:
+// a UTF-8 name titles its stream, a comment reads the same both ways, and
+// a name the system cannot hold is refused.
+TEST(PlayerOutput, Utf8NamesAndCommentsCrossIntoTheSystem) {
+    kt::TempDir scratch;
+    const std::string named = scratch.path("Gr\xC3\xBC\xC3\x9F" "e Caf\xC3\xA9.flac");
+    std::filesystem::copy_file(streams().mono.path, named);
+    {
+        sim::System system;
+        ASSERT_TRUE(system.dos().setComment(named, "\xE0 la carte"));
+    }
+    char stored[64] = {};
+    const ssize_t size = ::getxattr(named.c_str(), "user.comment", stored, sizeof stored - 1);
+    if (size >= 0) {
+        EXPECT_EQ(std::string(stored, size), "\xC3\xA0 la carte");
+    }
+
+    const PlayerRun play = runPlayer({"play", named});
+    ASSERT_EQ(play.exitCode, 0) << play.err;
+    EXPECT_NE(play.out.find("title: Gr\xC3\xBC\xC3\x9F" "e Caf\xC3\xA9\n"), std::string::npos) << play.out;
+    const PlayerRun info = runPlayer({"info", "--json", named});
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_NE(info.out.find("\"comment\":\"\xC3\xA0 la carte\""), std::string::npos) << info.out;
+
+    const std::string foreign = scratch.path("\xE6\x97\xA5\xE6\x9C\xAC.flac");
+    std::filesystem::copy_file(streams().mono.path, foreign);
+    for (const char* command : {"play", "info", "verify"}) {
+        const PlayerRun run = runPlayer({command, foreign});
+        EXPECT_EQ(run.exitCode, 1) << command;
+        ASSERT_EQ(run.errLines().size(), 1u) << command << ": " << run.err;
+        EXPECT_EQ(run.errLines()[0], "kestrel-player: " + foreign +
+                                         ": the name cannot be written in the system's character set (ISO-8859-1)");
+    }
+}
+
+TEST(PlayerOutput, VersionNamesThePlayerAndTheLoadedPlugIn) {
+    const PlayerRun run = runPlayer({"--version"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "kestrel-player 1.1\nplug-in: kestrel 4.1 (20.12.2008)\n");
+}
+
+}  // namespace
+}  // namespace player_test
