@@ -29,6 +29,8 @@ BenchFile shortFile();          // 1 minute
 BenchFile longFile();           // 60 minutes
 BenchFile pictureFile();        // 1 minute with a 1 MB picture
 BenchFile noSeekTableFile();    // as the first playback file, without a seek table
+// The whole player process against the whole bare client.
+BenchFile threeMinuteFile();    // 3 minutes, 16-bit stereo
 
 // Every file above.
 std::vector<BenchFile> allFiles();
