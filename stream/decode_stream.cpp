@@ -2,11 +2,11 @@
 // Hands out the FrameBuffer's frames and, once it is drained, has libFLAC
 // decode the next frame into it for the following call.
 #include <algorithm>
-#include <cstring>
 
 #include "library/host_conventions.h"
 #include "library/vectors.h"
 #include "stream/decoder_progress.h"
+#include "stream/element_copy.h"
 #include "stream/frame_buffer.h"
 #include "stream/handle_access.h"
 
@@ -32,7 +32,7 @@ uint32_t DecodeStream(abi::Registers& regs) {
     const uint32_t index = handle->frameIndex;
     const uint32_t count = handle->frameCount;
     const uint32_t n = std::min(count - index, host::MaxFramesPerCall);
-    std::memcpy(abi::pointerAt<void>(regs.d[0]), frames + index, n * host::BytesPerFrame);
+    copyElements(abi::pointerAt<void>(regs.d[0]), frames + index, n);
     handle->frameIndex = index + n;
     if (index + n < count) return n;
 
