@@ -13,6 +13,11 @@ struct ShiftDown {
     uint32_t bits;
     int32_t operator()(int32_t sample) const { return sample >> bits; }
 };
+// 24 bits, the common deep format, with the shift known at compile time:
+// the vector loop then keeps it in a register instead of reloading it.
+struct ShiftDownFrom24 {
+    int32_t operator()(int32_t sample) const { return sample >> 8; }
+};
 struct ShiftUp {
     uint32_t bits;
     int32_t operator()(int32_t sample) const {
@@ -37,16 +42,19 @@ inline uint32_t element(uint32_t high, uint32_t low) {
 }
 
 // One element per sample instant. The loops are plain enough for the
-// compiler's loop vectoriser: no aliasing, one store per iteration.
+// compiler's loop vectoriser: no aliasing, one store per iteration. Four
+// vectors per turn spread the loop's own instructions.
 template <class Scale>
 void packTwo(uint32_t* __restrict out, const int32_t* __restrict first, const int32_t* __restrict second,
              uint32_t count, Scale scale) {
+#pragma GCC unroll 4
     for (uint32_t i = 0; i < count; ++i) out[i] = element(half(scale(first[i])), half(scale(second[i])));
 }
 
 // Mono: the same 16-bit value in both halves of each element.
 template <class Scale>
 void packOne(uint32_t* __restrict out, const int32_t* __restrict only, uint32_t count, Scale scale) {
+#pragma GCC unroll 4
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t sample = half(scale(only[i]));
         out[i] = element(sample, sample);
@@ -66,7 +74,9 @@ void packWith(uint32_t* out, const int32_t* const channel[], uint32_t channelCou
 
 void packSamples(uint32_t* elements, const int32_t* const channel[], uint32_t channelCount,
                  uint32_t bitsPerSample, uint32_t count) {
-    if (bitsPerSample > 16)
+    if (bitsPerSample == 24)
+        packWith(elements, channel, channelCount, count, ShiftDownFrom24{});
+    else if (bitsPerSample > 16)
         packWith(elements, channel, channelCount, count, ShiftDown{bitsPerSample - 16});
     else if (bitsPerSample < 16)
         packWith(elements, channel, channelCount, count, ShiftUp{16 - bitsPerSample});
