@@ -24,23 +24,23 @@ static uint64_t executed;
 static uint64_t openedAt;
 static uint64_t inRegions;
 static uint64_t regions;
-static int open;
+static int inside;
 static char outPath[4096];
 
 static void regionOpens(unsigned int vcpu, void* data) {
     (void)vcpu;
     (void)data;
     openedAt = executed;
-    open = 1;
+    inside = 1;
 }
 
 static void regionCloses(unsigned int vcpu, void* data) {
     (void)vcpu;
     (void)data;
-    if (!open) return;
+    if (!inside) return;
     inRegions += executed - openedAt;
     ++regions;
-    open = 0;
+    inside = 0;
 }
 
 static int isMarker(struct qemu_plugin_insn* insn, const uint8_t marker[4]) {
