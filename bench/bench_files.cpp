@@ -148,9 +148,14 @@ BenchFile noSeekTableFile() {
     return f;
 }
 
+BenchFile threeMinuteFile() {
+    return make("s16-44k-stereo-3min", "3 minutes, 16-bit stereo 44.1 kHz, block 4096", 44100, 2, 16, 180, 4096);
+}
+
 std::vector<BenchFile> allFiles() {
     std::vector<BenchFile> all = playbackFiles();
-    for (const auto& f : {shortFile(), longFile(), pictureFile(), noSeekTableFile()}) all.push_back(f);
+    for (const auto& f : {shortFile(), longFile(), pictureFile(), noSeekTableFile(), threeMinuteFile()})
+        all.push_back(f);
     return all;
 }
 

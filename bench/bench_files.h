@@ -22,13 +22,15 @@ struct BenchFile {
     uint64_t totalSamples() const { return static_cast<uint64_t>(seconds) * format.sampleRate; }
 };
 
-// Table 1: the formats the plug-in is measured on, against the bare client.
+// Tables 1 and 3: the formats the plug-in is measured on, against the bare client.
 std::vector<BenchFile> playbackFiles();
-// Table 2: files for peak memory, file examination and seeking.
+// Table 4: files for peak memory, file examination and seeking.
 BenchFile shortFile();          // 1 minute
 BenchFile longFile();           // 60 minutes
 BenchFile pictureFile();        // 1 minute with a 1 MB picture
 BenchFile noSeekTableFile();    // as the first playback file, without a seek table
+// Table 2: the whole player process against the whole bare client.
+BenchFile threeMinuteFile();    // 3 minutes, 16-bit stereo
 
 // Every file above.
 std::vector<BenchFile> allFiles();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 namespace bench {
@@ -59,8 +60,13 @@ std::string programPath() {
     return path;
 }
 
-std::string caseCommand(const CaseRequest& r) {
-    std::string c = quoted(programPath()) + " --case " + r.name + " --file " + quoted(r.file);
+std::string programDir() {
+    const std::string path = programPath();
+    return path.substr(0, path.rfind('/'));
+}
+
+std::string caseCommand(const CaseRequest& r, const std::string& program) {
+    std::string c = quoted(program) + " --case " + r.name + " --file " + quoted(r.file);
     if (!r.seconds.empty()) {
         c += " --seconds ";
         for (size_t i = 0; i < r.seconds.size(); ++i) c += (i ? "," : "") + std::to_string(r.seconds[i]);
@@ -105,13 +111,10 @@ Figures runNative(const CaseRequest& request) {
     return f;
 }
 
-Figures runUnderCallgrind(const CaseRequest& request, const std::string& outFile) {
-    const std::string command = "valgrind --tool=callgrind -q --collect-atstart=no"
-                                " --toggle-collect=kestrel_bench_measured --callgrind-out-file=" +
-                                quoted(outFile) + " " + caseCommand(request) + " 2>" + quoted(outFile + ".log");
-    int status = 0;
-    Figures f = parseFigures(capture(command, &status));
-    if (status != 0) f["ok"] = 0;
+namespace {
+
+// The instructions callgrind counted, from its output file.
+double callgrindTotal(const std::string& outFile) {
     std::ifstream out(outFile);
     std::string line;
     double total = 0;
@@ -119,7 +122,47 @@ Figures runUnderCallgrind(const CaseRequest& request, const std::string& outFile
         if (line.rfind("totals:", 0) == 0 || line.rfind("summary:", 0) == 0)
             total = std::max(total, parseCount(line.substr(line.find(':') + 1)));
     }
-    f["instructions"] = total;
+    return total;
+}
+
+}  // namespace
+
+Figures runUnderCallgrind(const CaseRequest& request, const std::string& outFile) {
+    const std::string command = "valgrind --tool=callgrind -q --collect-atstart=no"
+                                " --toggle-collect=kestrel_bench_measured --callgrind-out-file=" +
+                                quoted(outFile) + " " + caseCommand(request) + " 2>" + quoted(outFile + ".log");
+    int status = 0;
+    Figures f = parseFigures(capture(command, &status));
+    if (status != 0) f["ok"] = 0;
+    f["instructions"] = callgrindTotal(outFile);
+    return f;
+}
+
+Figures wholeProcessUnderCallgrind(const std::vector<std::string>& argv, const std::string& outFile) {
+    std::string command = "valgrind --tool=callgrind -q --callgrind-out-file=" + quoted(outFile);
+    for (const auto& word : argv) command += " " + quoted(word);
+    command += " >/dev/null 2>" + quoted(outFile + ".log");
+    int status = 0;
+    capture(command, &status);
+    return {{"ok", status == 0 ? 1.0 : 0.0}, {"instructions", callgrindTotal(outFile)}};
+}
+
+Figures runUnderQemu(const CaseRequest& request, const PowerPcRunner& runner, const std::string& countFile) {
+    std::remove(countFile.c_str());
+    const std::string command = runner.emulator + " -plugin " + quoted(runner.plugin + ",out=" + countFile) + " " +
+                                caseCommand(request, runner.driver) + " 2>" + quoted(countFile + ".log");
+    int status = 0;
+    Figures f = parseFigures(capture(command, &status));
+    if (status != 0) f["ok"] = 0;
+    std::ifstream in(countFile);
+    const Figures counts = parseFigures(std::string(std::istreambuf_iterator<char>(in), {}));
+    const auto at = [&](const char* key) {
+        const auto found = counts.find(key);
+        return found == counts.end() ? 0.0 : found->second;
+    };
+    if (at("regions") < 1) f["ok"] = 0;
+    f["instructions"] = at("region_insns");
+    f["process_instructions"] = at("total_insns");
     return f;
 }
 

@@ -3,6 +3,7 @@
 // (the form in which the full bench runs it under callgrind).
 //
 //   bench-driver [--cache DIR] [--out DIR] [--runs N] [--jobs N]
+//                [--ppc-emulator COMMAND --ppc-plugin SO --ppc-driver PROGRAM]
 //   bench-driver --make-files [--cache DIR]
 //   bench-driver --case NAME --file F [--seconds S,S,...] [--total-samples N --block-size B]
 
@@ -20,14 +21,10 @@
 
 namespace {
 
-std::string programDir() {
-    const std::string path = bench::programPath();
-    return path.substr(0, path.rfind('/'));
-}
-
 int usage() {
     std::fprintf(stderr,
                  "usage: bench-driver [--cache DIR] [--out DIR] [--runs N] [--jobs N]\n"
+                 "                    [--ppc-emulator COMMAND --ppc-plugin SO --ppc-driver PROGRAM]\n"
                  "       bench-driver --make-files [--cache DIR]\n"
                  "       bench-driver --case NAME --file F [--seconds S,...] [--total-samples N --block-size B]\n"
                  "cases:");
@@ -48,8 +45,8 @@ int main(int argc, char** argv) {
     }
 
     bench::ReportOptions options;
-    options.cacheDir = programDir() + "/../bench-files";
-    options.outDir = programDir() + "/../bench-out";
+    options.cacheDir = bench::programDir() + "/../bench-files";
+    options.outDir = bench::programDir() + "/../bench-out";
     options.jobs = std::max(1u, std::thread::hardware_concurrency());
     bool makeOnly = false;
     for (int i = 1; i < argc; ++i) {
@@ -63,6 +60,12 @@ int main(int argc, char** argv) {
             options.outDir = argv[++i];
         } else if (option == "--runs" && hasValue) {
             options.runs = static_cast<unsigned>(std::max(1, std::atoi(argv[++i])));
+        } else if (option == "--ppc-emulator" && hasValue) {
+            options.ppc.emulator = argv[++i];
+        } else if (option == "--ppc-plugin" && hasValue) {
+            options.ppc.plugin = argv[++i];
+        } else if (option == "--ppc-driver" && hasValue) {
+            options.ppc.driver = argv[++i];
         } else if (option == "--jobs" && hasValue) {
             options.jobs = static_cast<unsigned>(std::max(1, std::atoi(argv[++i])));
         } else {

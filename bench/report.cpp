@@ -19,21 +19,33 @@ namespace {
 constexpr uint32_t kSeeksPerFile = 20;
 constexpr unsigned kMemoryRuns = 5;  // peak resident memory: median of this many processes
 
+enum class Run { Native, Callgrind, PowerPc, WholeProcess };
+
 struct Job {
+    Run run = Run::Native;
     CaseRequest request;
-    std::string outFile;  // callgrind output; empty for a native run
+    std::vector<std::string> argv;  // the program, for a whole-process count
+    std::string outFile;            // callgrind output or the plugin's counts
     Figures result;
 };
 
-void runJobs(std::vector<Job>& jobs, unsigned parallel) {
+Figures runJob(const Job& job, const PowerPcRunner& ppc) {
+    switch (job.run) {
+        case Run::Callgrind: return runUnderCallgrind(job.request, job.outFile);
+        case Run::PowerPc: return runUnderQemu(job.request, ppc, job.outFile);
+        case Run::WholeProcess: return wholeProcessUnderCallgrind(job.argv, job.outFile);
+        case Run::Native: break;
+    }
+    return runNative(job.request);
+}
+
+void runJobs(std::vector<Job>& jobs, unsigned parallel, const PowerPcRunner& ppc) {
     std::atomic<size_t> next{0};
     std::vector<std::thread> workers;
     for (unsigned w = 0; w < std::min<size_t>(parallel, jobs.size()); ++w) {
         workers.emplace_back([&] {
             for (size_t i; (i = next++) < jobs.size();) {
-                Job& job = jobs[i];
-                job.result = job.outFile.empty() ? runNative(job.request)
-                                                 : runUnderCallgrind(job.request, job.outFile);
+                jobs[i].result = runJob(jobs[i], ppc);
             }
         });
     }
@@ -99,8 +111,10 @@ public:
         queueChildren();
         std::fprintf(stderr, "bench: %zu child runs (callgrind and peak memory), %u at a time\n", jobs_.size(),
                      o_.jobs);
-        runJobs(jobs_, o_.jobs);
+        runJobs(jobs_, o_.jobs, o_.ppc);
         printPlayback();
+        printWholeProcess();
+        printPowerPc();
         printMemoryAndIo();
         printCostBreakdown();
         return 0;
@@ -145,13 +159,36 @@ private:
         }
     }
 
+    static std::string stem(const std::string& path) {
+        const std::string base = path.substr(path.rfind('/') + 1);
+        return base.substr(0, base.rfind('.'));
+    }
+
     size_t add(CaseRequest r, bool callgrind) {
         Job job;
         if (callgrind) {
-            std::string base = r.file.substr(r.file.rfind('/') + 1);
-            job.outFile = o_.outDir + "/callgrind." + r.name + "." + base.substr(0, base.rfind('.'));
+            job.run = Run::Callgrind;
+            job.outFile = o_.outDir + "/callgrind." + r.name + "." + stem(r.file);
         }
         job.request = std::move(r);
+        jobs_.push_back(std::move(job));
+        return jobs_.size() - 1;
+    }
+
+    size_t addPowerPc(CaseRequest r) {
+        Job job;
+        job.run = Run::PowerPc;
+        job.outFile = o_.outDir + "/ppc-insns." + r.name + "." + stem(r.file);
+        job.request = std::move(r);
+        jobs_.push_back(std::move(job));
+        return jobs_.size() - 1;
+    }
+
+    size_t addWholeProcess(const std::string& name, std::vector<std::string> argv) {
+        Job job;
+        job.run = Run::WholeProcess;
+        job.outFile = o_.outDir + "/callgrind.whole." + name;
+        job.argv = std::move(argv);
         jobs_.push_back(std::move(job));
         return jobs_.size() - 1;
     }
@@ -166,6 +203,16 @@ private:
                    files[b].totalSamples() * files[b].format.channels;
         });
         playback_.resize(files.size());
+        if (o_.ppc.ready()) {
+            powerPc_.resize(files.size());
+            for (size_t i : order) {
+                powerPc_[i].plugin = addPowerPc(request("plugin-play", o_.cacheDir, files[i]));
+                powerPc_[i].bare = addPowerPc(request("bare-play", o_.cacheDir, files[i]));
+            }
+        }
+        const std::string three = pathOf(o_.cacheDir, threeMinuteFile());
+        whole_ = {addWholeProcess("bare-play", {programPath(), "--case", "bare-play", "--file", three}),
+                  addWholeProcess("player-play", {programDir() + "/kestrel-player", "play", three})};
         for (size_t i : order) {
             playback_[i].plugin = add(request("plugin-play", o_.cacheDir, files[i]), true);
             playback_[i].bare = add(request("bare-play", o_.cacheDir, files[i]), true);
@@ -223,8 +270,69 @@ private:
         }
     }
 
+    // The whole `kestrel-player play` process, start-up and all, against
+    // the whole bare client process.
+    void printWholeProcess() const {
+        const Figures& bare = jobs_[whole_.bare].result;
+        const Figures& player = jobs_[whole_.plugin].result;
+        const BenchFile file = threeMinuteFile();
+        const double samples = static_cast<double>(file.totalSamples());
+        const double target = 1.01;
+        std::printf("\n### Table 2: whole processes, kestrel-player play against the bare client\n\n");
+        std::printf("callgrind over each whole process, from its first instruction to its exit, on a %u-minute "
+                    "file (%s).\n\n",
+                    file.seconds / 60, file.description.c_str());
+        std::printf("| process | instructions | Ir/sample |\n|---|---:|---:|\n");
+        std::printf("| bench-driver --case bare-play | %s | %.2f |\n", figure(bare, "instructions").c_str(),
+                    get(bare, "instructions") / samples);
+        std::printf("| kestrel-player play | %s | %.2f |\n", figure(player, "instructions").c_str(),
+                    get(player, "instructions") / samples);
+        const bool both = ok(bare) && ok(player) && get(bare, "instructions") > 0;
+        std::printf("\nRatio %s, target %.2f: %s.\n", ratio(get(player, "instructions"), get(bare, "instructions")).c_str(),
+                    target,
+                    !both ? "n/a" : get(player, "instructions") / get(bare, "instructions") <= target ? "met" : "missed");
+    }
+
+    // Exact PowerPC instruction counts of the measured region: the PowerPC
+    // driver under qemu with the counting plugin. No times: an emulator's
+    // wall clock says nothing about a PowerPC machine.
+    void printPowerPc() const {
+        if (!o_.ppc.ready()) {
+            std::printf("\n### Table 3: PowerPC instructions\n\nnot measured (no PowerPC driver or counting plugin; "
+                        "scripts/bench builds them)\n");
+            return;
+        }
+        const auto files = playbackFiles();
+        std::printf("\n### Table 3: PowerPC instructions, plug-in against bare libFLAC\n\n");
+        std::printf("Each file is %u minutes long. Instructions: qemu-ppc (-cpu 7450) with the counting plugin "
+                    "(bench/qemu/region_insns.c), the same region as on i386.\n\n",
+                    files.front().seconds / 60);
+        std::printf("| file | bare instructions/sample | plug-in instructions/sample | instruction ratio | target "
+                    "| result |\n|---|---:|---:|---:|---:|---|\n");
+        for (size_t i = 0; i < files.size(); ++i) {
+            const Figures& bare = jobs_[powerPc_[i].bare].result;
+            const Figures& plugin = jobs_[powerPc_[i].plugin].result;
+            const double samples = static_cast<double>(files[i].totalSamples());
+            const double target =
+                files[i].format.channels == 2 && files[i].format.bitsPerSample == 16 ? 1.005 : 1.01;
+            std::string verdict = "n/a";
+            if (!ok(plugin) || !ok(bare)) {
+                verdict = "a run failed (see " + o_.outDir + "/ppc-insns.*.log)";
+            } else if (get(plugin, "samples") != samples || get(bare, "samples") != samples) {
+                verdict = "frames delivered: plug-in " + number(get(plugin, "samples")) + ", bare " +
+                          number(get(bare, "samples")) + " of " + number(samples);
+            } else {
+                verdict = get(plugin, "instructions") / get(bare, "instructions") <= target ? "met" : "missed";
+            }
+            std::printf("| %s | %.2f | %.2f | %s | %.3f | %s |\n", files[i].description.c_str(),
+                        get(bare, "instructions") / samples, get(plugin, "instructions") / samples,
+                        ratio(get(plugin, "instructions"), get(bare, "instructions")).c_str(), target,
+                        verdict.c_str());
+        }
+    }
+
     void printMemoryAndIo() const {
-        std::printf("\n### Table 2: memory and I/O\n\n");
+        std::printf("\n### Table 4: memory and I/O\n\n");
         std::printf("| measure | plug-in | bare libFLAC |\n|---|---:|---:|\n");
         // Median peak of the runs of one path on one file; 0 when one failed.
         auto peak = [&](size_t file, bool plugin) {
@@ -340,7 +448,8 @@ private:
     std::vector<std::vector<double>> bareTimes_, pluginTimes_;
     std::vector<Figures> bareCheck_, pluginCheck_;
     std::vector<Job> jobs_;
-    std::vector<PlaybackJobs> playback_, seeks_, examines_, memory_;
+    std::vector<PlaybackJobs> playback_, powerPc_, seeks_, examines_, memory_;
+    PlaybackJobs whole_{};
     size_t alloc_ = 0;
 };
 

@@ -1,9 +1,11 @@
 // The full bench: makes the files, times both paths natively, counts their
-// instructions under callgrind, and prints the two tables and where the
-// plug-in's extra instructions go.
+// instructions under callgrind (and on PowerPC under qemu), and prints the
+// tables and where the plug-in's extra instructions go.
 #pragma once
 
 #include <string>
+
+#include "bench/child_runs.h"
 
 namespace bench {
 
@@ -12,6 +14,7 @@ struct ReportOptions {
     std::string outDir;     // callgrind output files
     unsigned runs = 5;      // timed runs per path and file
     unsigned jobs = 1;      // child processes at a time
+    PowerPcRunner ppc;      // the PowerPC table, when set
 };
 
 int runReport(const ReportOptions& options);

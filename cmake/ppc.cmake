@@ -5,4 +5,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/cross-common.cmake)
 set(CMAKE_SYSTEM_PROCESSOR powerpc)
 set(CMAKE_C_COMPILER powerpc-linux-gnu-gcc)
 set(CMAKE_CXX_COMPILER powerpc-linux-gnu-g++)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-ppc -L ${KESTREL_SYSROOT})
+# The image's start-up refuses machines without AltiVec, so this target is
+# built for a G4 (7450) with the vector unit, and qemu emulates that processor.
+set(CMAKE_C_FLAGS_INIT "-mcpu=7450 -maltivec")
+set(CMAKE_CXX_FLAGS_INIT "-mcpu=7450 -maltivec")
+set(CMAKE_CROSSCOMPILING_EMULATOR qemu-ppc -cpu 7450 -L ${KESTREL_SYSROOT})

@@ -2,11 +2,11 @@
 // Hands out the FrameBuffer's frames and, once it is drained, has libFLAC
 // decode the next frame into it for the following call.
 #include <algorithm>
-#include <cstring>
 
 #include "library/host_conventions.h"
 #include "library/vectors.h"
 #include "stream/decoder_progress.h"
+#include "stream/element_copy.h"
 #include "stream/frame_buffer.h"
 #include "stream/handle_access.h"
 
@@ -32,7 +32,7 @@ int32_t DecodeStream(PluginBase*, uint32_t handleAddress, void* destination) {
     const uint32_t index = handle->frameIndex;
     const uint32_t count = handle->frameCount;
     const uint32_t n = std::min(count - index, host::MaxFramesPerCall);
-    std::memcpy(destination, frames + index, n * host::BytesPerFrame);
+    copyElements(destination, frames + index, n);
     handle->frameIndex = index + n;
     const auto delivered = static_cast<int32_t>(n);
     if (index + n < count) return delivered;

@@ -13,6 +13,11 @@ struct ShiftDown {
     uint32_t bits;
     int32_t operator()(int32_t sample) const { return sample >> bits; }
 };
+// 24 bits, the common deep format, with the shift known at compile time:
+// the vector loop then keeps it in a register instead of reloading it.
+struct ShiftDownFrom24 {
+    int32_t operator()(int32_t sample) const { return sample >> 8; }
+};
 struct ShiftUp {
     uint32_t bits;
     int32_t operator()(int32_t sample) const {
@@ -23,42 +28,36 @@ struct ShiftUp {
 inline uint32_t half(int32_t sample) { return static_cast<uint16_t>(sample); }
 
 // The element for two 16-bit halves, as the native word whose bytes in
-// memory are big-endian: one byte swap on a little-endian machine.
+// memory are big-endian. On a little-endian machine the halves trade places
+// and each swaps its two bytes: shifts and masks, which the vector units of
+// both targets have, where a whole-word byte swap has no vector form before
+// SSSE3.
 inline uint32_t element(uint32_t high, uint32_t low) {
-    const uint32_t word = (high << 16) | low;
     if constexpr (abi::kNativeBigEndian) {
-        return word;
+        return (high << 16) | low;
     } else {
-        return __builtin_bswap32(word);
+        const uint32_t word = (low << 16) | high;
+        return ((word & 0x00ff00ffu) << 8) | ((word >> 8) & 0x00ff00ffu);
     }
 }
 
-// A 16-bit sample as it lies in memory: big-endian.
-inline uint16_t inMemoryOrder(uint32_t sample) {
-    const auto value = static_cast<uint16_t>(sample);
-    if constexpr (abi::kNativeBigEndian) {
-        return value;
-    } else {
-        return __builtin_bswap16(value);
-    }
-}
-
+// One element per sample instant. The loops are plain enough for the
+// compiler's loop vectoriser: no aliasing, one store per iteration. Four
+// vectors per turn spread the loop's own instructions.
 template <class Scale>
-void packTwo(uint32_t* __restrict out, const int32_t* first, const int32_t* second, uint32_t count,
-             Scale scale) {
+void packTwo(uint32_t* __restrict out, const int32_t* __restrict first, const int32_t* __restrict second,
+             uint32_t count, Scale scale) {
+#pragma GCC unroll 4
     for (uint32_t i = 0; i < count; ++i) out[i] = element(half(scale(first[i])), half(scale(second[i])));
 }
 
-// Mono: the same 16-bit value stored into both halves of each element. The
-// FrameBuffer is only ever read as bytes, so writing it as halves is sound.
+// Mono: the same 16-bit value in both halves of each element.
 template <class Scale>
-void packOne(uint32_t* __restrict out, const int32_t* only, uint32_t count, Scale scale) {
-    auto* halves = reinterpret_cast<uint16_t*>(out);
+void packOne(uint32_t* __restrict out, const int32_t* __restrict only, uint32_t count, Scale scale) {
 #pragma GCC unroll 4
     for (uint32_t i = 0; i < count; ++i) {
-        const uint16_t sample = inMemoryOrder(half(scale(only[i])));
-        halves[2 * i] = sample;
-        halves[2 * i + 1] = sample;
+        const uint32_t sample = half(scale(only[i]));
+        out[i] = element(sample, sample);
     }
 }
 
@@ -75,7 +74,9 @@ void packWith(uint32_t* out, const int32_t* const channel[], uint32_t channelCou
 
 void packSamples(uint32_t* elements, const int32_t* const channel[], uint32_t channelCount,
                  uint32_t bitsPerSample, uint32_t count) {
-    if (bitsPerSample > 16)
+    if (bitsPerSample == 24)
+        packWith(elements, channel, channelCount, count, ShiftDownFrom24{});
+    else if (bitsPerSample > 16)
         packWith(elements, channel, channelCount, count, ShiftDown{bitsPerSample - 16});
     else if (bitsPerSample < 16)
         packWith(elements, channel, channelCount, count, ShiftUp{16 - bitsPerSample});

@@ -62,25 +62,57 @@ INSTANTIATE_TEST_SUITE_P(Cases, SamplePacking, testing::ValuesIn(kCases),
                              return name;
                          });
 
-// Long frames run the loops over many elements; every element must match
-// the single-sample rule whatever the loop's unrolling.
-TEST(SamplePackingLong, EveryElementOfALongFrame) {
+// Long frames run the vectorised loops, their remainders and, from
+// unaligned starts, their alignment handling: every element must match the
+// single-sample rule. Depths 24, 16 and 12 take the three scalings.
+struct LongCase {
+    uint32_t bitsPerSample;
+    uint32_t channels;
+    uint32_t offset;  // elements from the start of the arrays
+};
+
+std::vector<LongCase> longCases() {
+    std::vector<LongCase> cases;
+    for (uint32_t bits : {24u, 16u, 12u})
+        for (uint32_t channels : {1u, 2u})
+            for (uint32_t offset : {0u, 1u, 3u}) cases.push_back({bits, channels, offset});
+    return cases;
+}
+
+int16_t expected(int32_t sample, uint32_t bits) {
+    if (bits > 16) return static_cast<int16_t>(sample >> (bits - 16));
+    return static_cast<int16_t>(static_cast<uint32_t>(sample) << (16 - bits));
+}
+
+class SamplePackingLong : public testing::TestWithParam<LongCase> {};
+
+TEST_P(SamplePackingLong, EveryElementOfALongFrame) {
+    const LongCase& c = GetParam();
     constexpr uint32_t kCount = 4099;
-    std::vector<int32_t> left(kCount), right(kCount);
-    for (uint32_t i = 0; i < kCount; ++i) {
-        left[i] = static_cast<int32_t>(i * 2654435761u) >> 8;  // 24-bit values
+    std::vector<int32_t> left(kCount + c.offset), right(kCount + c.offset);
+    for (uint32_t i = 0; i < kCount + c.offset; ++i) {
+        left[i] = static_cast<int32_t>(i * 2654435761u) >> (32 - c.bitsPerSample);
         right[i] = -left[i] / 3;
     }
-    const int32_t* channels[] = {left.data(), right.data()};
-    std::vector<uint32_t> elements(kCount);
-    packSamples(elements.data(), channels, 2, 24, kCount);
+    const int32_t* channels[] = {left.data() + c.offset, right.data() + c.offset};
+    std::vector<uint32_t> elements(kCount + c.offset + 1, 0xA5A5A5A5u);
+    packSamples(elements.data() + c.offset, channels, c.channels, c.bitsPerSample, kCount);
     for (uint32_t i = 0; i < kCount; ++i) {
-        const uint8_t* b = reinterpret_cast<const uint8_t*>(&elements[i]);
-        const int16_t l = static_cast<int16_t>((b[0] << 8) | b[1]);
-        const int16_t r = static_cast<int16_t>((b[2] << 8) | b[3]);
-        ASSERT_EQ(l, left[i] >> 8) << i;
-        ASSERT_EQ(r, right[i] >> 8) << i;
+        const uint8_t* b = reinterpret_cast<const uint8_t*>(&elements[c.offset + i]);
+        const int16_t high = static_cast<int16_t>((b[0] << 8) | b[1]);
+        const int16_t low = static_cast<int16_t>((b[2] << 8) | b[3]);
+        ASSERT_EQ(high, expected(channels[0][i], c.bitsPerSample)) << i;
+        ASSERT_EQ(low, expected(channels[c.channels - 1][i], c.bitsPerSample)) << i;
+    }
+    EXPECT_EQ(elements[c.offset + kCount], 0xA5A5A5A5u) << "wrote past the frame";
+    for (uint32_t i = 0; i < c.offset; ++i) {
+        EXPECT_EQ(elements[i], 0xA5A5A5A5u) << "wrote before the frame";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, SamplePackingLong, testing::ValuesIn(longCases()), [](const auto& info) {
+    return std::to_string(info.param.bitsPerSample) + "bits_" + std::to_string(info.param.channels) + "ch_offset" +
+           std::to_string(info.param.offset);
+});
 
 }  // namespace
