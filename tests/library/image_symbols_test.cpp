@@ -1,7 +1,7 @@
-// What the image files show to a linker or loader: the shared object
-// exports __abox__ alone and takes no C allocation routine from outside;
-// on PowerPC the relocatable object is the same image for the system's own
-// loader.
+// What the image file shows to a linker or loader: on i386 a shared object
+// that exports __abox__ alone and imports nothing; on PowerPC a relocatable
+// object the system's own loader reads, self-contained, __abox__ its only
+// global.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -51,31 +51,17 @@ SymbolNames symbolsOf(const std::string& listing) {
 
 const std::set<std::string> kOnlyAbox = {"__abox__"};
 
+#if !defined(__powerpc__)
 TEST(ImageSymbols, SharedObjectExportsOnlyAbox) {
     const SymbolNames dynamic = symbolsOf(readelf("--dyn-syms", imagePath("kestrel")));
     EXPECT_EQ(dynamic.definedGlobal, kOnlyAbox);
 }
 
-// The C allocation routines are the image's own, over the task-pooled
-// allocator, so none may come from the host's C library.
-TEST(ImageSymbols, SharedObjectTakesNoAllocatorFromOutside) {
+// Everything the image calls is inside it: the allocation routines over
+// the task-pooled allocator, the inert file routines, newlib and libgcc.
+TEST(ImageSymbols, SharedObjectImportsNothing) {
     const SymbolNames dynamic = symbolsOf(readelf("--dyn-syms", imagePath("kestrel")));
-    for (const char* name : {"malloc", "calloc", "realloc", "free", "strdup", "strndup", "posix_memalign",
-                             "aligned_alloc", "memalign", "valloc"}) {
-        EXPECT_EQ(dynamic.undefined.count(name), 0u) << name;
-    }
-}
-
-// Files are read through dos only: the C library's file and diagnostic
-// routines that libFLAC's unused file interfaces refer to are the image's
-// own inert stand-ins.
-TEST(ImageSymbols, SharedObjectTakesNoFileRoutineFromOutside) {
-    const SymbolNames dynamic = symbolsOf(readelf("--dyn-syms", imagePath("kestrel")));
-    for (const char* name : {"fopen", "fopen64", "fclose", "fread", "fwrite", "fseeko", "fseeko64", "ftello",
-                             "ftello64", "fstat", "fstat64", "fputc", "fprintf", "__fprintf_chk", "open",
-                             "open64", "read", "write"}) {
-        EXPECT_EQ(dynamic.undefined.count(name), 0u) << name;
-    }
+    EXPECT_EQ(dynamic.undefined, std::set<std::string>{});
 }
 
 TEST(ImageSymbols, AboxHoldsOneOnceLoaded) {
@@ -90,10 +76,9 @@ TEST(ImageSymbols, AboxHoldsOneOnceLoaded) {
     dlclose(handle);
     system.closeLibrary(base);
 }
-
-#if defined(__powerpc__)
+#else
 TEST(ImageSymbols, RelocatableObjectIsBigEndianPowerPCWithAboxItsOnlyGlobal) {
-    const std::string object = imagePath("kestrel.o");
+    const std::string object = imagePath("kestrel");
     const std::string header = readelf("-h", object);
     EXPECT_NE(header.find("Class:                             ELF32"), std::string::npos) << header;
     EXPECT_NE(header.find("big endian"), std::string::npos) << header;
@@ -102,8 +87,48 @@ TEST(ImageSymbols, RelocatableObjectIsBigEndianPowerPCWithAboxItsOnlyGlobal) {
 
     const SymbolNames symbols = symbolsOf(readelf("-s", object));
     EXPECT_EQ(symbols.definedGlobal, kOnlyAbox);
-    EXPECT_EQ(symbols.undefined.count("malloc"), 0u);
-    EXPECT_EQ(symbols.undefined.count("free"), 0u);
+    EXPECT_EQ(symbols.undefined, std::set<std::string>{});
+}
+
+// The platform runs no constructor and has no dynamic linker.
+TEST(ImageSymbols, RelocatableObjectHasNoConstructorOrDynamicSection) {
+    std::istringstream lines(readelf("-S", imagePath("kestrel")));
+    for (std::string line; std::getline(lines, line);) {
+        for (const char* kind : {".init_array", ".fini_array", ".preinit_array", ".ctors", ".dtors", ".dynamic",
+                                 ".dynsym", ".interp", " DYNAMIC ", " INIT_ARRAY ", " FINI_ARRAY "}) {
+            EXPECT_EQ(line.find(kind), std::string::npos) << line;
+        }
+        // Nor small data, which would need a base register the platform does not set.
+        EXPECT_EQ(line.find(".sdata"), std::string::npos) << line;
+        EXPECT_EQ(line.find(".sbss"), std::string::npos) << line;
+    }
+}
+
+// Absolute and PC-relative relocations only; the position-independent kinds
+// come from libgcc alone, against its .got2 table and its own routines.
+TEST(ImageSymbols, RelocatableObjectUsesOnlyTheRelocationsTheLoaderKnows) {
+    const std::set<std::string> absoluteAndRelative = {"R_PPC_ADDR32", "R_PPC_ADDR16_LO", "R_PPC_ADDR16_HI",
+                                                       "R_PPC_ADDR16_HA", "R_PPC_REL24", "R_PPC_REL14",
+                                                       "R_PPC_REL32"};
+    const std::set<std::string> fromLibgcc = {"R_PPC_PLTREL24", "R_PPC_REL16_HA", "R_PPC_REL16_LO"};
+    std::istringstream lines(readelf("-r", imagePath("kestrel")));
+    bool loadedSection = false;
+    int entries = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("Relocation section", 0) == 0) {
+            loadedSection = line.find("'.rela.debug") == std::string::npos;
+            continue;
+        }
+        std::istringstream fields(line);
+        std::string offset, info, type, value, name;
+        if (!loadedSection || !(fields >> offset >> info >> type) || type.rfind("R_PPC_", 0) != 0) continue;
+        fields >> value >> name;
+        ++entries;
+        if (absoluteAndRelative.count(type) != 0) continue;
+        EXPECT_EQ(fromLibgcc.count(type), 1u) << line;
+        EXPECT_TRUE(name == ".got2" || name.rfind("__", 0) == 0) << line;
+    }
+    EXPECT_GT(entries, 0);
 }
 #endif
 
