@@ -134,7 +134,8 @@ size_t layOut(std::vector<Section>& sections, std::vector<uint32_t>& offsets) {
 }
 
 uint32_t symbolAddress(const Symbol& symbol, const std::vector<Section>& sections) {
-    if (symbol.sectionIndex == SHN_ABS) return symbol.value;
+    // The null symbol (the only undefined one let through) stands for 0.
+    if (symbol.sectionIndex == SHN_ABS || symbol.sectionIndex == SHN_UNDEF) return symbol.value;
     if (symbol.sectionIndex >= sections.size() || sections[symbol.sectionIndex].loaded == nullptr) {
         throw Refusal("relocation against an unloaded section");
     }

@@ -159,7 +159,8 @@ constexpr uint8_t kType = abi::NT_LIBRARY;
 #endif
 
 #ifdef TEST_CONSTRUCTOR
-[[gnu::constructor]] void runAtLoad() {}
+volatile int loadedOnce = 0;
+[[gnu::constructor]] void runAtLoad() { loadedOnce = 1; }
 #endif
 #ifdef TEST_UNKNOWN_RELOCATION
 // An unaligned word address, a relocation the loader does not know.
