@@ -147,6 +147,19 @@ void branch(unsigned char* place, int32_t distance, uint32_t field, int32_t reac
     storeBig32(place, (big32(place) & ~field) | (static_cast<uint32_t>(distance) & field));
 }
 
+// Bytes a relocation of that type changes.
+uint32_t fieldSize(uint32_t type) {
+    switch (type) {
+        case R_PPC_ADDR16_LO:
+        case R_PPC_ADDR16_HI:
+        case R_PPC_ADDR16_HA:
+        case R_PPC_REL16_LO:
+        case R_PPC_REL16_HI:
+        case R_PPC_REL16_HA: return 2;
+        default: return 4;
+    }
+}
+
 void applyOne(unsigned char* place, uint32_t type, uint32_t target, int32_t addend) {
     const uint32_t value = target + static_cast<uint32_t>(addend);
     const auto pcRelative = static_cast<int32_t>(value - abi::addressOf(place));
@@ -182,10 +195,11 @@ void relocate(const ObjectFile& file, const std::vector<Section>& sections, cons
             const uint32_t offset = big32(r), info = big32(r + 4);
             const uint32_t symbolIndex = ELF32_R_SYM(info);
             if (symbolIndex >= symbols.size()) throw Refusal("relocation with no symbol");
-            if (offset > target.size || target.size - offset < 4 || target.loaded == nullptr) {
+            const uint32_t type = ELF32_R_TYPE(info);
+            if (offset > target.size || target.size - offset < fieldSize(type) || target.loaded == nullptr) {
                 throw Refusal("relocation outside " + target.name);
             }
-            applyOne(target.loaded + offset, ELF32_R_TYPE(info), symbolAddress(symbols[symbolIndex], sections),
+            applyOne(target.loaded + offset, type, symbolAddress(symbols[symbolIndex], sections),
                      static_cast<int32_t>(big32(r + 8)));
         }
     }
