@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -104,31 +105,83 @@ TEST(ImageSymbols, RelocatableObjectHasNoConstructorOrDynamicSection) {
     }
 }
 
-// Absolute and PC-relative relocations only; the position-independent kinds
-// come from libgcc alone, against its .got2 table and its own routines.
+using RelocationCounts = std::map<std::string, int>;
+
+// Counts the relocations of each type in the loaded sections (debugging
+// information aside) of every file in readelf's listing (an archive lists
+// each member after a "File:" line), for the files `take` accepts.
+template <class Take>
+RelocationCounts relocationsOf(const std::string& listing, Take take) {
+    RelocationCounts counts;
+    std::istringstream lines(listing);
+    std::string file;
+    bool counted = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("File: ", 0) == 0) {
+            file = line.substr(6);
+            continue;
+        }
+        if (line.rfind("Relocation section", 0) == 0) {
+            counted = line.find("'.rela.debug") == std::string::npos && take(file);
+            continue;
+        }
+        std::istringstream fields(line);
+        std::string offset, info, type;
+        if (counted && fields >> offset >> info >> type && type.rfind("R_PPC_", 0) == 0) ++counts[type];
+    }
+    return counts;
+}
+
+// Absolute and PC-relative relocations only. The position-independent kinds
+// come from libgcc alone: exactly as many as the libgcc routines the image
+// took bring with them.
 TEST(ImageSymbols, RelocatableObjectUsesOnlyTheRelocationsTheLoaderKnows) {
     const std::set<std::string> absoluteAndRelative = {"R_PPC_ADDR32", "R_PPC_ADDR16_LO", "R_PPC_ADDR16_HI",
                                                        "R_PPC_ADDR16_HA", "R_PPC_REL24", "R_PPC_REL14",
                                                        "R_PPC_REL32"};
-    const std::set<std::string> fromLibgcc = {"R_PPC_PLTREL24", "R_PPC_REL16_HA", "R_PPC_REL16_LO"};
-    std::istringstream lines(readelf("-r", imagePath("kestrel")));
-    bool loadedSection = false;
-    int entries = 0;
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("Relocation section", 0) == 0) {
-            loadedSection = line.find("'.rela.debug") == std::string::npos;
-            continue;
+    const std::set<std::string> positionIndependent = {"R_PPC_PLTREL24", "R_PPC_REL16_HA", "R_PPC_REL16_LO"};
+    const RelocationCounts image = relocationsOf(readelf("-r", imagePath("kestrel")), [](const std::string&) {
+        return true;
+    });
+    ASSERT_FALSE(image.empty());
+    RelocationCounts imagePic;
+    for (const auto& [type, count] : image) {
+        if (positionIndependent.count(type) != 0) {
+            imagePic[type] = count;
+        } else {
+            EXPECT_EQ(absoluteAndRelative.count(type), 1u) << type;
         }
-        std::istringstream fields(line);
-        std::string offset, info, type, value, name;
-        if (!loadedSection || !(fields >> offset >> info >> type) || type.rfind("R_PPC_", 0) != 0) continue;
-        fields >> value >> name;
-        ++entries;
-        if (absoluteAndRelative.count(type) != 0) continue;
-        EXPECT_EQ(fromLibgcc.count(type), 1u) << line;
-        EXPECT_TRUE(name == ".got2" || name.rfind("__", 0) == 0) << line;
     }
-    EXPECT_GT(entries, 0);
+
+    // The libgcc members whose routines are in the image (as local symbols).
+    std::set<std::string> imageNames;
+    std::istringstream imageSymbols(readelf("-s", imagePath("kestrel")));
+    for (std::string line; std::getline(imageSymbols, line);) {
+        std::istringstream fields(line);
+        std::string num, value, size, type, bind, visibility, index, name;
+        if (fields >> num >> value >> size >> type >> bind >> visibility >> index >> name && type == "FUNC") {
+            imageNames.insert(name);
+        }
+    }
+    std::set<std::string> taken;
+    std::istringstream members(readelf("-s", KESTREL_IMAGE_LIBGCC));
+    std::string member;
+    for (std::string line; std::getline(members, line);) {
+        if (line.rfind("File: ", 0) == 0) member = line.substr(6);
+        std::istringstream fields(line);
+        std::string num, value, size, type, bind, visibility, index, name;
+        if (fields >> num >> value >> size >> type >> bind >> visibility >> index >> name && type == "FUNC" &&
+            bind == "GLOBAL" && index != "UND" && imageNames.count(name) != 0) {
+            taken.insert(member);
+        }
+    }
+    EXPECT_FALSE(taken.empty());
+    RelocationCounts libgccPic;
+    for (const auto& [type, count] : relocationsOf(readelf("-r", KESTREL_IMAGE_LIBGCC),
+                                                   [&](const std::string& file) { return taken.count(file) != 0; })) {
+        if (positionIndependent.count(type) != 0) libgccPic[type] = count;
+    }
+    EXPECT_EQ(imagePic, libgccPic);
 }
 #endif
 
