@@ -4,11 +4,11 @@
 // needs to copy.
 #include "platform/allocation_wrappers.h"
 
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "platform/c_errno.h"
 #include "platform/exec_calls.h"
 
 namespace {
@@ -26,12 +26,12 @@ BlockHeader* headerOf(void* memory) {
 
 void* allocateBlock(size_t size) {
     if (size > UINT32_MAX - kHeaderSize) {
-        errno = ENOMEM;
+        platform::setErrno(ENOMEM);
         return nullptr;
     }
     void* raw = platform::allocVecTaskPooled(static_cast<uint32_t>(size + kHeaderSize));
     if (raw == nullptr) {
-        errno = ENOMEM;
+        platform::setErrno(ENOMEM);
         return nullptr;
     }
     auto* header = static_cast<BlockHeader*>(raw);
@@ -53,7 +53,7 @@ void* __wrap_malloc(size_t size) { return allocateBlock(size); }
 void* __wrap_calloc(size_t count, size_t size) {
     size_t total;
     if (__builtin_mul_overflow(count, size, &total)) {
-        errno = ENOMEM;
+        platform::setErrno(ENOMEM);
         return nullptr;
     }
     void* memory = allocateBlock(total);
@@ -79,6 +79,14 @@ void* __wrap_realloc(void* memory, size_t size) {
 }
 
 void __wrap_free(void* memory) { freeBlock(memory); }
+
+// newlib's own routines (formatted output into a growing buffer) allocate
+// through its reentrant entries: the same blocks.
+struct _reent;
+void* _malloc_r(_reent*, size_t size) { return allocateBlock(size); }
+void* _calloc_r(_reent*, size_t count, size_t size) { return __wrap_calloc(count, size); }
+void* _realloc_r(_reent*, void* memory, size_t size) { return __wrap_realloc(memory, size); }
+void _free_r(_reent*, void* memory) { freeBlock(memory); }
 
 char* __wrap_strdup(const char* text) {
     const size_t size = std::strlen(text) + 1;

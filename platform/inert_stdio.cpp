@@ -3,14 +3,19 @@
 // interfaces: it reads every file through dos. The image is linked with
 // --wrap for each, so nothing in it can reach the host's files or streams;
 // every routine answers as for a file that cannot be used.
-#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 
+#include "platform/c_errno.h"
+
 extern "C" {
 
+// libFLAC reads standard input when asked to decode a file without a name:
+// there is none. (Defined under its own name: the linker cannot wrap data.)
+FILE* stdin = nullptr;
+
 FILE* __wrap_fopen64(const char*, const char*) {
-    errno = EACCES;
+    platform::setErrno(EACCES);
     return nullptr;
 }
 int __wrap_fclose(FILE*) { return EOF; }
@@ -19,17 +24,16 @@ size_t __wrap_fwrite(const void*, size_t, size_t, FILE*) { return 0; }
 int __wrap_feof(FILE*) { return 1; }
 int __wrap_ferror(FILE*) { return 1; }
 int __wrap_fileno(FILE*) {
-    errno = EBADF;
+    platform::setErrno(EBADF);
     return -1;
 }
 int __wrap_fseeko64(FILE*, long long, int) { return -1; }
 long long __wrap_ftello64(FILE*) { return -1; }
 int __wrap_fstat64(int, void*) {
-    errno = EBADF;
+    platform::setErrno(EBADF);
     return -1;
 }
 int __wrap_fputc(int, FILE*) { return EOF; }
-int __wrap___fprintf_chk(FILE*, int, const char*, ...) { return -1; }
 int __wrap_fprintf(FILE*, const char*, ...) { return -1; }
 
 }  // extern "C"

@@ -111,6 +111,7 @@ Muimaster& System::muimaster() {
 }
 DebugLog& System::debug() { return impl_->debug; }
 LibraryStats System::stats(const char* name) const { return impl_->stats.of(name); }
+size_t System::loadedImages() const { return impl_->segments.loaded(); }
 std::vector<std::string> System::semaphoreErrors() const { return impl_->semaphores.errors(); }
 std::vector<std::string> System::callErrors() const { return impl_->calls.errors(); }
 

@@ -180,6 +180,8 @@ public:
     Muimaster& muimaster();
     DebugLog& debug();
     LibraryStats stats(const char* name) const;
+    // Images the loader holds in memory now.
+    size_t loadedImages() const;
     // Semaphore misuse seen: a semaphore obtained or released that
     // InitSemaphore never prepared, or released by a task that does not
     // hold it. Empty when all was well.

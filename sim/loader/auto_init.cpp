@@ -1,5 +1,7 @@
 #include "sim/loader/auto_init.h"
 
+#include "abi/registers.h"
+
 #include "sim/exec/init_struct.h"
 #include "sim/exec/library_builder.h"
 #include "sim/exec/system_impl.h"
@@ -11,13 +13,23 @@ namespace {
 constexpr size_t kMaxVectors = 4096;
 }  // namespace
 
-abi::Library* initResident(System::Impl& system, const abi::Resident& tag, uint32_t segList) {
-    if ((tag.rt_Flags & abi::RTF_AUTOINIT) == 0 || tag.rt_Init == 0u) return nullptr;
+abi::Library* initResident(System::Impl& system, const abi::Resident& tag, uint32_t segList, std::string& refusal) {
+    if (tag.rt_Type != abi::NT_LIBRARY) return refusal = "the resident tag is not a library's", nullptr;
+    if ((tag.rt_Flags & abi::RTF_PPC) == 0) return refusal = "the resident tag is not PowerPC code", nullptr;
+    if ((tag.rt_Flags & abi::RTF_AUTOINIT) == 0 || tag.rt_Init == 0u) {
+        return refusal = "the resident tag does not initialise automatically", nullptr;
+    }
     const auto& table = *abi::pointerAt<const abi::AutoInitTable>(tag.rt_Init);
     uint32_t positiveSize = table.positiveSize;
-    if (positiveSize < sizeof(abi::Library) || positiveSize > 0xFFFF || table.vectors == 0u) return nullptr;
-    std::vector<uint32_t> entries = exec::vectorEntriesBig(abi::pointerAt<const abi::Be32>(table.vectors), kMaxVectors);
-    if (entries.empty()) return nullptr;
+    if (positiveSize < sizeof(abi::Library) || positiveSize > 0xFFFF || table.vectors == 0u) {
+        return refusal = "unusable automatic-initialisation table", nullptr;
+    }
+    const auto* vectors = abi::pointerAt<const abi::Be32>(table.vectors);
+    // Without the marker the entries would be 68k code, which this system
+    // cannot run.
+    if (vectors[0].get() != abi::kVectorsNative) return refusal = "the vector array is not native", nullptr;
+    std::vector<uint32_t> entries = exec::vectorEntriesBig(vectors, kMaxVectors);
+    if (entries.empty()) return refusal = "the vector array has no end", nullptr;
 
     uint16_t negativeSize = exec::negativeSizeFor(entries.size());
     // The library frees this itself with FreeMem(base - lib_NegSize, lib_NegSize + lib_PosSize).
@@ -28,7 +40,10 @@ abi::Library* initResident(System::Impl& system, const abi::Resident& tag, uint3
     exec::writeJumpTable(base, entries);
     base->lib_NegSize = negativeSize;
     base->lib_PosSize = static_cast<uint16_t>(positiveSize);
-    if (table.structInit != 0u) exec::initStruct(abi::pointerAt<const void>(table.structInit), base, 0);
+    if (table.structInit != 0u && !exec::initStruct(abi::pointerAt<const void>(table.structInit), base, 0)) {
+        system.memory.release(memory, negativeSize + positiveSize, exec::BlockKind::AllocMem);
+        return refusal = "the structure initialisation failed", nullptr;
+    }
 
     if (table.initRoutine == 0u) return base;
     auto* routine = abi::pointerAt<abi::LibraryInitRoutine>(table.initRoutine);

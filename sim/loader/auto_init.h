@@ -4,14 +4,16 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "abi/exec_types.h"
 #include "sim/system.h"
 
 namespace sim::loader {
 
-// The base the start-up routine answered, or null (the routine then freed
-// the base itself, or the tables were unusable and nothing was allocated).
-abi::Library* initResident(System::Impl& system, const abi::Resident& tag, uint32_t segList);
+// The base the start-up routine answered, or null: the routine then freed
+// the base itself, or the tag or its tables were unusable (`refusal` says
+// why) and nothing stays allocated.
+abi::Library* initResident(System::Impl& system, const abi::Resident& tag, uint32_t segList, std::string& refusal);
 
 }  // namespace sim::loader

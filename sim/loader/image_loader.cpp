@@ -1,65 +1,50 @@
 #include "sim/loader/image_loader.h"
 
-#include <dlfcn.h>
-#include <link.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "sim/exec/library_list.h"
 #include "sim/exec/system_impl.h"
 #include "sim/loader/auto_init.h"
-#include "sim/loader/resident_scan.h"
+#include "sim/loader/image_file.h"
 
 namespace sim::loader {
 
 namespace {
-// An image says it is native code for this system with __abox__ = 1, a
-// symbol of its own (dlsym would also find one in its dependencies).
-bool isNativeImage(void* handle) {
-    const void* marker = dlsym(handle, "__abox__");
-    struct link_map* map = nullptr;
-    Dl_info where{};
-    if (marker == nullptr || dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || dladdr(marker, &where) == 0) {
-        return false;
-    }
-    return std::strcmp(where.dli_fname, map->l_name) == 0 && *static_cast<const uint32_t*>(marker) == 1;
-}
-
-void* openImage(const std::string& path) {
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    // A missing file is an ordinary answer; a file that is there and does
-    // not link is a fault worth seeing.
-    if (handle == nullptr && access(path.c_str(), F_OK) == 0) {
-        std::fprintf(stderr, "simulated loader: %s\n", dlerror());
-    }
-    return handle;
+void refuse(System::Impl& system, const char* name, const std::string& why) {
+    system.debug.write(("simulated loader: " + std::string(name) + ": " + why + "\n").c_str());
 }
 }  // namespace
 
 abi::Library* loadImage(System::Impl& system, const char* name) {
     if (std::strchr(name, '/') != nullptr) return nullptr;  // only images of the library directory
-    void* handle;
+    const std::string path = system.libraryDir + "/" + name;
+    ImageFile image;
     {
         exec::ForbidBreak whileReading(system.forbid);
-        handle = openImage(system.libraryDir + "/" + name);
+        if (access(path.c_str(), F_OK) != 0) return nullptr;  // no such image: an ordinary answer
+        image = openImageFile(path);
     }
-    if (handle == nullptr) return nullptr;
-    // Another task may have loaded it while this one was reading.
-    if (abi::Node* listed = exec::findName(system.libraries, name)) {
-        dlclose(handle);
-        return reinterpret_cast<abi::Library*>(listed);
-    }
-    const abi::Resident* tag = isNativeImage(handle) ? findResident(handle) : nullptr;
-    if (tag == nullptr) {
-        dlclose(handle);
+    if (image.code == nullptr) {
+        refuse(system, name, image.refusal);
         return nullptr;
     }
-    uint32_t segList = system.segments.add(handle, name);
-    abi::Library* base = initResident(system, *tag, segList);
+    // Another task may have loaded it while this one was reading.
+    if (abi::Node* listed = exec::findName(system.libraries, name)) {
+        return reinterpret_cast<abi::Library*>(listed);
+    }
+    if (image.resident == nullptr) {
+        refuse(system, name, "no resident tag");
+        return nullptr;
+    }
+    const abi::Resident& tag = *image.resident;
+    uint32_t segList = system.segments.add(std::move(image.code), name);
+    std::string refusal;
+    abi::Library* base = initResident(system, tag, segList, refusal);
     if (base == nullptr) {
+        if (!refusal.empty()) refuse(system, name, refusal);
         system.segments.unload(segList);
         return nullptr;
     }

@@ -1,5 +1,7 @@
-// OpenLibrary's last resort: load the image <libraryDir>/<name>, a shared
-// object exporting __abox__ = 1 with a resident tag inside.
+// OpenLibrary's last resort: load the image <libraryDir>/<name> (see
+// image_file.h), native code with __abox__ = 1 and an auto-initialising
+// PowerPC library's resident tag inside. A refused image leaves one line on
+// the debug output and nothing loaded.
 #pragma once
 
 #include "abi/exec_types.h"

@@ -1,28 +1,25 @@
 #include "sim/loader/segments.h"
 
-#include <dlfcn.h>
-
 namespace sim::loader {
 
-uint32_t Segments::add(void* handle, const std::string& name) {
+uint32_t Segments::add(std::unique_ptr<LoadedCode> code, const std::string& name) {
     std::lock_guard lock(mutex_);
     // Segment list values are BPTR-like: small, non-zero, never reused.
     uint32_t segList = next_++ << 2;
-    loaded_[segList] = Segment{handle, name};
+    loaded_[segList] = Segment{std::move(code), name};
     return segList;
 }
 
 bool Segments::unload(uint32_t segList) {
-    void* handle;
+    std::unique_ptr<LoadedCode> code;
     {
         std::lock_guard lock(mutex_);
         auto found = loaded_.find(segList);
         if (found == loaded_.end()) return false;
-        handle = found->second.handle;
+        code = std::move(found->second.code);
         loaded_.erase(found);
     }
-    dlclose(handle);
-    return true;
+    return true;  // unloaded here, outside the lock
 }
 
 std::string Segments::nameOf(uint32_t segList) const {
@@ -43,7 +40,11 @@ void Segments::unloadAll() {
         std::lock_guard lock(mutex_);
         loaded.swap(loaded_);
     }
-    for (auto& [segList, segment] : loaded) dlclose(segment.handle);
+}
+
+size_t Segments::loaded() const {
+    std::lock_guard lock(mutex_);
+    return loaded_.size();
 }
 
 }  // namespace sim::loader

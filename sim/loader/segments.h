@@ -4,10 +4,17 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
 namespace sim::loader {
+
+// An image's code and data as the loader placed them; unloaded when destroyed.
+class LoadedCode {
+public:
+    virtual ~LoadedCode() = default;
+};
 
 class Segments {
 public:
@@ -16,18 +23,19 @@ public:
     Segments& operator=(const Segments&) = delete;
     ~Segments() { unloadAll(); }
 
-    // Takes over a dlopen handle; answers its non-zero segment list value.
-    uint32_t add(void* handle, const std::string& name);
-    // dlcloses the segment; false when no such segment is loaded.
+    // Takes over the loaded image; answers its non-zero segment list value.
+    uint32_t add(std::unique_ptr<LoadedCode> code, const std::string& name);
+    // Unloads the segment; false when no such segment is loaded.
     bool unload(uint32_t segList);
     std::string nameOf(uint32_t segList) const;
     // The name the loaded library calls itself, once known.
     void rename(uint32_t segList, const std::string& name);
     void unloadAll();
+    size_t loaded() const;
 
 private:
     struct Segment {
-        void* handle;
+        std::unique_ptr<LoadedCode> code;
         std::string name;
     };
     mutable std::mutex mutex_;

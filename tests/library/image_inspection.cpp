@@ -5,12 +5,23 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 
 namespace kestrel_test {
 
 namespace {
 
+const abi::Resident* scanSegment(const unsigned char* start, size_t size) {
+    for (size_t offset = 0; offset + sizeof(abi::Resident) <= size; offset += 2) {
+        const auto* tag = reinterpret_cast<const abi::Resident*>(start + offset);
+        if (tag->rt_MatchWord.get() == abi::RTC_MATCHWORD && tag->rt_MatchTag.get() == tag) return tag;
+    }
+    return nullptr;
+}
+
+#if !defined(__powerpc__)
 struct TagSearch {
     uintptr_t inImage;
     const abi::Resident* found = nullptr;
@@ -25,14 +36,6 @@ bool objectContains(const dl_phdr_info* info, uintptr_t address) {
     return false;
 }
 
-const abi::Resident* scanSegment(const unsigned char* start, size_t size) {
-    for (size_t offset = 0; offset + sizeof(abi::Resident) <= size; offset += 2) {
-        const auto* tag = reinterpret_cast<const abi::Resident*>(start + offset);
-        if (tag->rt_MatchWord.get() == abi::RTC_MATCHWORD && tag->rt_MatchTag.get() == tag) return tag;
-    }
-    return nullptr;
-}
-
 int searchObject(dl_phdr_info* info, size_t, void* data) {
     auto* search = static_cast<TagSearch*>(data);
     if (!objectContains(info, search->inImage)) return 0;
@@ -45,13 +48,29 @@ int searchObject(dl_phdr_info* info, size_t, void* data) {
     return 1;
 }
 
+#endif
+
 }  // namespace
 
+#if defined(__powerpc__)
+// The PowerPC image lives in the mapping the simulated loader made for it.
+const abi::Resident* findResidentTag(const void* inImage) {
+    const auto address = reinterpret_cast<uintptr_t>(inImage);
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        unsigned long start = 0, end = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx", &start, &end) != 2 || address < start || address >= end) continue;
+        return scanSegment(reinterpret_cast<const unsigned char*>(start), end - start);
+    }
+    return nullptr;
+}
+#else
 const abi::Resident* findResidentTag(const void* inImage) {
     TagSearch search{reinterpret_cast<uintptr_t>(inImage)};
     dl_iterate_phdr(searchObject, &search);
     return search.found;
 }
+#endif
 
 std::string runProgram(const std::vector<std::string>& argv, int* status) {
     int pipeEnds[2];

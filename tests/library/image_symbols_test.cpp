@@ -1,10 +1,11 @@
-// What the image files show to a linker or loader: the shared object
-// exports __abox__ alone and takes no C allocation routine from outside;
-// on PowerPC the relocatable object is the same image for the system's own
-// loader.
+// What the image file shows to a linker or loader: on i386 a shared object
+// that exports __abox__ alone and imports nothing; on PowerPC a relocatable
+// object the system's own loader reads, self-contained, __abox__ its only
+// global.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -51,31 +52,17 @@ SymbolNames symbolsOf(const std::string& listing) {
 
 const std::set<std::string> kOnlyAbox = {"__abox__"};
 
+#if !defined(__powerpc__)
 TEST(ImageSymbols, SharedObjectExportsOnlyAbox) {
     const SymbolNames dynamic = symbolsOf(readelf("--dyn-syms", imagePath("kestrel")));
     EXPECT_EQ(dynamic.definedGlobal, kOnlyAbox);
 }
 
-// The C allocation routines are the image's own, over the task-pooled
-// allocator, so none may come from the host's C library.
-TEST(ImageSymbols, SharedObjectTakesNoAllocatorFromOutside) {
+// Everything the image calls is inside it: the allocation routines over
+// the task-pooled allocator, the inert file routines, newlib and libgcc.
+TEST(ImageSymbols, SharedObjectImportsNothing) {
     const SymbolNames dynamic = symbolsOf(readelf("--dyn-syms", imagePath("kestrel")));
-    for (const char* name : {"malloc", "calloc", "realloc", "free", "strdup", "strndup", "posix_memalign",
-                             "aligned_alloc", "memalign", "valloc"}) {
-        EXPECT_EQ(dynamic.undefined.count(name), 0u) << name;
-    }
-}
-
-// Files are read through dos only: the C library's file and diagnostic
-// routines that libFLAC's unused file interfaces refer to are the image's
-// own inert stand-ins.
-TEST(ImageSymbols, SharedObjectTakesNoFileRoutineFromOutside) {
-    const SymbolNames dynamic = symbolsOf(readelf("--dyn-syms", imagePath("kestrel")));
-    for (const char* name : {"fopen", "fopen64", "fclose", "fread", "fwrite", "fseeko", "fseeko64", "ftello",
-                             "ftello64", "fstat", "fstat64", "fputc", "fprintf", "__fprintf_chk", "open",
-                             "open64", "read", "write"}) {
-        EXPECT_EQ(dynamic.undefined.count(name), 0u) << name;
-    }
+    EXPECT_EQ(dynamic.undefined, std::set<std::string>{});
 }
 
 TEST(ImageSymbols, AboxHoldsOneOnceLoaded) {
@@ -90,10 +77,9 @@ TEST(ImageSymbols, AboxHoldsOneOnceLoaded) {
     dlclose(handle);
     system.closeLibrary(base);
 }
-
-#if defined(__powerpc__)
+#else
 TEST(ImageSymbols, RelocatableObjectIsBigEndianPowerPCWithAboxItsOnlyGlobal) {
-    const std::string object = imagePath("kestrel.o");
+    const std::string object = imagePath("kestrel");
     const std::string header = readelf("-h", object);
     EXPECT_NE(header.find("Class:                             ELF32"), std::string::npos) << header;
     EXPECT_NE(header.find("big endian"), std::string::npos) << header;
@@ -102,8 +88,100 @@ TEST(ImageSymbols, RelocatableObjectIsBigEndianPowerPCWithAboxItsOnlyGlobal) {
 
     const SymbolNames symbols = symbolsOf(readelf("-s", object));
     EXPECT_EQ(symbols.definedGlobal, kOnlyAbox);
-    EXPECT_EQ(symbols.undefined.count("malloc"), 0u);
-    EXPECT_EQ(symbols.undefined.count("free"), 0u);
+    EXPECT_EQ(symbols.undefined, std::set<std::string>{});
+}
+
+// The platform runs no constructor and has no dynamic linker.
+TEST(ImageSymbols, RelocatableObjectHasNoConstructorOrDynamicSection) {
+    std::istringstream lines(readelf("-S", imagePath("kestrel")));
+    for (std::string line; std::getline(lines, line);) {
+        for (const char* kind : {".init_array", ".fini_array", ".preinit_array", ".ctors", ".dtors", ".dynamic",
+                                 ".dynsym", ".interp", " DYNAMIC ", " INIT_ARRAY ", " FINI_ARRAY "}) {
+            EXPECT_EQ(line.find(kind), std::string::npos) << line;
+        }
+        // Nor small data, which would need a base register the platform does not set.
+        EXPECT_EQ(line.find(".sdata"), std::string::npos) << line;
+        EXPECT_EQ(line.find(".sbss"), std::string::npos) << line;
+    }
+}
+
+using RelocationCounts = std::map<std::string, int>;
+
+// Counts the relocations of each type in the loaded sections (debugging
+// information aside) of every file in readelf's listing (an archive lists
+// each member after a "File:" line), for the files `take` accepts.
+template <class Take>
+RelocationCounts relocationsOf(const std::string& listing, Take take) {
+    RelocationCounts counts;
+    std::istringstream lines(listing);
+    std::string file;
+    bool counted = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("File: ", 0) == 0) {
+            file = line.substr(6);
+            continue;
+        }
+        if (line.rfind("Relocation section", 0) == 0) {
+            counted = line.find("'.rela.debug") == std::string::npos && take(file);
+            continue;
+        }
+        std::istringstream fields(line);
+        std::string offset, info, type;
+        if (counted && fields >> offset >> info >> type && type.rfind("R_PPC_", 0) == 0) ++counts[type];
+    }
+    return counts;
+}
+
+// Absolute and PC-relative relocations only. The position-independent kinds
+// come from libgcc alone: exactly as many as the libgcc routines the image
+// took bring with them.
+TEST(ImageSymbols, RelocatableObjectUsesOnlyTheRelocationsTheLoaderKnows) {
+    const std::set<std::string> absoluteAndRelative = {"R_PPC_ADDR32", "R_PPC_ADDR16_LO", "R_PPC_ADDR16_HI",
+                                                       "R_PPC_ADDR16_HA", "R_PPC_REL24", "R_PPC_REL14",
+                                                       "R_PPC_REL32"};
+    const std::set<std::string> positionIndependent = {"R_PPC_PLTREL24", "R_PPC_REL16_HA", "R_PPC_REL16_LO"};
+    const RelocationCounts image = relocationsOf(readelf("-r", imagePath("kestrel")), [](const std::string&) {
+        return true;
+    });
+    ASSERT_FALSE(image.empty());
+    RelocationCounts imagePic;
+    for (const auto& [type, count] : image) {
+        if (positionIndependent.count(type) != 0) {
+            imagePic[type] = count;
+        } else {
+            EXPECT_EQ(absoluteAndRelative.count(type), 1u) << type;
+        }
+    }
+
+    // The libgcc members whose routines are in the image (as local symbols).
+    std::set<std::string> imageNames;
+    std::istringstream imageSymbols(readelf("-s", imagePath("kestrel")));
+    for (std::string line; std::getline(imageSymbols, line);) {
+        std::istringstream fields(line);
+        std::string num, value, size, type, bind, visibility, index, name;
+        if (fields >> num >> value >> size >> type >> bind >> visibility >> index >> name && type == "FUNC") {
+            imageNames.insert(name);
+        }
+    }
+    std::set<std::string> taken;
+    std::istringstream members(readelf("-s", KESTREL_IMAGE_LIBGCC));
+    std::string member;
+    for (std::string line; std::getline(members, line);) {
+        if (line.rfind("File: ", 0) == 0) member = line.substr(6);
+        std::istringstream fields(line);
+        std::string num, value, size, type, bind, visibility, index, name;
+        if (fields >> num >> value >> size >> type >> bind >> visibility >> index >> name && type == "FUNC" &&
+            bind == "GLOBAL" && index != "UND" && imageNames.count(name) != 0) {
+            taken.insert(member);
+        }
+    }
+    EXPECT_FALSE(taken.empty());
+    RelocationCounts libgccPic;
+    for (const auto& [type, count] : relocationsOf(readelf("-r", KESTREL_IMAGE_LIBGCC),
+                                                   [&](const std::string& file) { return taken.count(file) != 0; })) {
+        if (positionIndependent.count(type) != 0) libgccPic[type] = count;
+    }
+    EXPECT_EQ(imagePic, libgccPic);
 }
 #endif
 

@@ -13,10 +13,12 @@
 namespace sim_exec_test {
 namespace {
 
+constexpr uint32_t kRecordSize = 20;
+
 struct Case {
     const char* name;
     std::vector<uint8_t> table;
-    std::vector<uint8_t> expected;  // the first bytes of a 12-byte record, the rest zero
+    std::vector<uint8_t> expected;  // the first bytes of the record, the rest zero
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -31,6 +33,19 @@ const Case cases[] = {
     {"two longs", {0x81, 4, 1, 2, 3, 4, 5, 6, 7, 8, 0x00}, {0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8}},
     {"later commands overwrite", {0xA0, 0, 1, 0, 0xA0, 0, 2, 0, 0x00}, {2}},
     {"empty table", {0x00}, {}},
+    {"copy bytes from the start", {0x22, 1, 2, 3, 0x00}, {1, 2, 3}},
+    {"copy a word after its pad", {0x10, 0, 0x12, 0x34, 0x00}, {0x12, 0x34}},
+    {"copy goes on where the last command ended",
+     {0xA0, 5, 0x55, 0, 0x10, 0, 0x66, 0x77, 0x00},
+     {0, 0, 0, 0, 0, 0x55, 0x66, 0x77}},
+    {"repeat a byte", {0x63, 0x5A, 0x00}, {0x5A, 0x5A, 0x5A, 0x5A}},
+    {"repeat a long", {0x41, 0, 1, 2, 3, 4, 0x00}, {1, 2, 3, 4, 1, 2, 3, 4}},
+    {"repeat goes on from an offset", {0xA0, 8, 9, 0, 0x61, 7, 0x00}, {0, 0, 0, 0, 0, 0, 0, 0, 9, 7, 7}},
+    {"24-bit offset, word", {0xD0, 0, 0, 6, 0xCA, 0xFE, 0x00}, {0, 0, 0, 0, 0, 0, 0xCA, 0xFE}},
+    {"24-bit offset, two bytes", {0xE1, 0, 0, 10, 0x11, 0x22, 0x00}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x11, 0x22}},
+    {"sixteen values, the largest count", {0x2F, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 0x00},
+     {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
+    {"a size no command has stops the table", {0xA0, 0, 1, 0, 0xB0, 1, 2, 0, 0xA0, 2, 3, 0, 0x00}, {1}},
 };
 
 class InitStructCall : public ::testing::Test {
@@ -50,10 +65,10 @@ class InitStructTest : public InitStructCall, public ::testing::WithParamInterfa
 
 TEST_P(InitStructTest, WritesTheRecord) {
     const Case& c = GetParam();
-    std::vector<uint8_t> record(12, 0xEE);
-    initStruct(c.table, record.data(), 12);
+    std::vector<uint8_t> record(kRecordSize, 0xEE);
+    initStruct(c.table, record.data(), kRecordSize);
     std::vector<uint8_t> expected = c.expected;
-    expected.resize(12, 0);
+    expected.resize(kRecordSize, 0);
     EXPECT_EQ(record, expected);
 }
 

@@ -22,11 +22,16 @@ sim::BootConfig imageConfig() {
     return config;
 }
 
-bool imageIsLoaded(const char* name) {
+// i386: is the file still with the dynamic loader.
+bool dynamicallyLoaded(const char* name) {
     std::string path = std::string(SIM_EXEC_IMAGE_DIR) + "/" + name;
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
     if (handle != nullptr) dlclose(handle);
     return handle != nullptr;
+}
+
+bool imageIsLoaded(const sim::System& system, const char* name) {
+    return system.loadedImages() != 0 || dynamicallyLoaded(name);
 }
 
 class LoaderTest : public ::testing::Test {
@@ -41,7 +46,7 @@ protected:
         EXPECT_EQ(system.stats(name).loads, 0u);
         EXPECT_EQ(system.memory().liveAllocMem(), 0u);
         EXPECT_TRUE(system.memory().errors().empty());
-        EXPECT_FALSE(imageIsLoaded(name));
+        EXPECT_FALSE(imageIsLoaded(system, name));
     }
 };
 
@@ -91,7 +96,7 @@ TEST_F(LoaderTest, ExpungeUnlinksFreesAndUnloads) {
     EXPECT_EQ(system.stats(kImage).unloads, 1u);
     EXPECT_EQ(system.memory().liveAllocMem(), 0u);
     EXPECT_TRUE(system.memory().errors().empty());
-    EXPECT_FALSE(imageIsLoaded(kImage));
+    EXPECT_FALSE(imageIsLoaded(system, kImage));
 
     // Opening it again loads it afresh.
     TestBase* again = open();
@@ -112,7 +117,7 @@ TEST_F(LoaderTest, LastCloseAfterExpungeRequestUnloads) {
     sim::LibraryStats stats = system.stats(kImage);
     EXPECT_EQ(stats.closes, 2u);
     EXPECT_EQ(stats.unloads, 1u);
-    EXPECT_FALSE(imageIsLoaded(kImage));
+    EXPECT_FALSE(imageIsLoaded(system, kImage));
 }
 
 TEST_F(LoaderTest, TooHighAVersionLoadsButDoesNotOpen) {
@@ -123,12 +128,40 @@ TEST_F(LoaderTest, TooHighAVersionLoadsButDoesNotOpen) {
     EXPECT_EQ(system.stats(kImage).opens, 0u);
 }
 
+// Each refused with one line on the debug output naming the image and why,
+// and nothing left loaded or allocated.
 TEST_F(LoaderTest, ImagesThatAreNotLibrariesAreRefused) {
-    for (const char* name : {"simexec-noabox.library", "simexec-badabox.library", "simexec-noautoinit.library",
-                             "simexec-missing.library", "../sim_exec/simexec-test.library"}) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(system.openLibrary(name, 0), nullptr);
-        expectNothingLoaded(name);
+    struct Case {
+        const char* name;
+        const char* why;  // empty: refused without a word
+    };
+    const Case cases[] = {
+        {"simexec-noabox.library", "no __abox__"},
+        {"simexec-badabox.library", "__abox__ is 2, not 1"},
+        {"simexec-noautoinit.library", "the resident tag does not initialise automatically"},
+        {"simexec-notlibrary.library", "the resident tag is not a library's"},
+        {"simexec-notppc.library", "the resident tag is not PowerPC code"},
+        {"simexec-68k.library", "the vector array is not native"},
+        {"simexec-badinit.library", "the structure initialisation failed"},
+#if defined(__powerpc__)
+        {"simexec-undefined.library", "undefined symbol simexecTestNowhere"},
+        {"simexec-constructor.library", "constructor or destructor section .init_array"},
+        {"simexec-unknownreloc.library", "unknown relocation type 24"},
+#endif
+        {"simexec-missing.library", ""},
+        {"../sim_exec/simexec-test.library", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = system.debug().text();
+        EXPECT_EQ(system.openLibrary(c.name, 0), nullptr);
+        const std::string line = system.debug().text().substr(before.size());
+        if (*c.why == 0) {
+            EXPECT_EQ(line, "");
+        } else {
+            EXPECT_EQ(line, std::string("simulated loader: ") + c.name + ": " + c.why + "\n");
+        }
+        expectNothingLoaded(c.name);
     }
     expectNothingLoaded(kImage);
 }
@@ -141,7 +174,7 @@ TEST(LoaderStartup, FailedStartupRoutineLeavesNothingLoaded) {
     EXPECT_EQ(system.findLibrary(kImage), nullptr);
     EXPECT_EQ(system.memory().liveAllocMem(), 0u);  // the routine freed its base with the right size
     EXPECT_TRUE(system.memory().errors().empty());
-    EXPECT_FALSE(imageIsLoaded(kImage));
+    EXPECT_FALSE(imageIsLoaded(system, kImage));
 }
 
 TEST_F(LoaderTest, FailedBaseAllocationLeavesNothingLoaded) {
@@ -155,9 +188,9 @@ TEST(LoaderShutdown, SystemUnloadsWhatIsStillLoaded) {
     {
         sim::System system(imageConfig());
         ASSERT_NE(system.openLibrary(kImage, 0), nullptr);
-        EXPECT_TRUE(imageIsLoaded(kImage));
+        EXPECT_TRUE(imageIsLoaded(system, kImage));
     }
-    EXPECT_FALSE(imageIsLoaded(kImage));
+    EXPECT_FALSE(dynamicallyLoaded(kImage));
 }
 
 }  // namespace

@@ -5,15 +5,14 @@
 // TEST_ABOX is the value of __abox__ (absent when undefined), and
 // TEST_NO_AUTOINIT clears RTF_AUTOINIT.
 //
-// The tables hold big-endian pointers, which i386 cannot express as
-// relocations, so every table is a global built by a dynamic initialiser
-// when the object is loaded.
-#include <cstring>
-
+// The tables hold big-endian pointers: constant data on PowerPC, built by
+// dynamic initialisers on i386, which cannot express them as relocations.
 #include "abi/exec_types.h"
 #include "abi/operations.h"
 #include "platform/register_calls.h"
 #include "platform/system_bases.h"
+#include "abi/offsets.h"
+#include "library/image_address.h"
 #include "tests/sim_exec/test_image/test_base.h"
 
 #ifdef TEST_ABOX
@@ -30,7 +29,7 @@ constexpr uint16_t kRevision = 7;
 
 const char libraryName[] = LIBRARY_NAME;
 const char versionString[] = "$VER: " LIBRARY_NAME " 3.7 (1.1.2000)";
-const char* const idString = versionString + 6;
+constexpr const char* idString = versionString + 6;
 
 abi::Library* execLibrary(const TestBase* base) { return abi::pointerAt<abi::Library>(base->execBase); }
 
@@ -69,9 +68,16 @@ uint32_t Expunge(TestBase* base) {
 
 uint32_t Reserved(TestBase*) { return 0; }
 
-// Counts its calls.
+#ifdef TEST_UNDEFINED_SYMBOL
+extern "C" uint32_t simexecTestNowhere();
+#endif
+
+// Slot 5: answers D0 + A0 and counts its calls.
 uint32_t Answer(TestBase* base, uint32_t d0, uint32_t a0) {
     base->answerCalls += 1;
+#ifdef TEST_UNDEFINED_SYMBOL
+    return simexecTestNowhere();
+#endif
     return d0 + a0;
 }
 
@@ -92,69 +98,88 @@ uint32_t initRoutine(uint32_t baseAddress, uint32_t segList, uint32_t execBase) 
     return baseAddress;
 }
 
-uint32_t address(const void* p) { return abi::addressOf(p); }
-using abi::functionAddress;
 template <class Op, auto F>
-uint32_t entryAddress() { return functionAddress(&platform::entry<Op, F>); }
+constexpr abi::RegisterEntry entry() { return &platform::entry<Op, F>; }
 
 struct VectorArray {
-    abi::Be32 words[7];
+    image::BigBytes<4> nativeMarker;
+    image::Address entries[5];
+    image::BigBytes<4> endMarker;
 };
-VectorArray makeVectors() {
-    return {{abi::kVectorsNative, entryAddress<abi::op::LibOpen, Open>(), entryAddress<abi::op::LibClose, Close>(),
-             entryAddress<abi::op::LibExpunge, Expunge>(), entryAddress<abi::op::LibReserved, Reserved>(),
-             entryAddress<TestAnswer, Answer>(), abi::kVectorsEnd}};
-}
-const VectorArray vectors = makeVectors();
+#ifdef TEST_68K_VECTORS
+constexpr uint32_t kVectorsStart = 0x00F80000;  // a 68k entry where the marker belongs
+#else
+constexpr uint32_t kVectorsStart = abi::kVectorsNative;
+#endif
+alignas(4) IMAGE_TABLE const VectorArray vectors = {
+    image::big32(kVectorsStart), {entry<abi::op::LibOpen, Open>(), entry<abi::op::LibClose, Close>(),
+     entry<abi::op::LibExpunge, Expunge>(), entry<abi::op::LibReserved, Reserved>(),
+     entry<TestAnswer, Answer>()}, image::big32(abi::kVectorsEnd)};
 
+#ifdef TEST_BAD_STRUCT_INIT
+constexpr uint8_t kSetTypeCommand = 0xB0;  // a size no command has
+#else
+constexpr uint8_t kSetTypeCommand = 0xA0;
+#endif
 struct InitData {
-    unsigned char bytes[34];
+    uint8_t setType[4], setPri[4], setNameCommand[2];
+    image::Address name;
+    uint8_t setFlags[4], setVersion[4], setRevision[4], setIdStringCommand[2];
+    image::Address idString;
+    uint8_t end[2];
 };
-InitData makeInitData() {
-    InitData data{{
-        0xA0, 8, abi::NT_LIBRARY, 0,   // ln_Type
-        0xA0, 9, static_cast<unsigned char>(kPriority), 0,  // ln_Pri
-        0x80, 10, 0, 0, 0, 0,          // ln_Name
-        0xA0, 14, 6, 0,                // lib_Flags
-        0x90, 20, 0, kVersion,         // lib_Version
-        0x90, 22, 0, kRevision,        // lib_Revision
-        0x80, 24, 0, 0, 0, 0,          // lib_IdString
-        0x00, 0,
-    }};
-    abi::storeBig32(data.bytes + 10, address(libraryName));
-    abi::storeBig32(data.bytes + 28, address(idString));
-    return data;
-}
-const InitData initData = makeInitData();
+alignas(4) IMAGE_TABLE const InitData initData = {
+    {kSetTypeCommand, 8, abi::NT_LIBRARY, 0},           // ln_Type
+    {0xA0, 9, static_cast<uint8_t>(kPriority), 0},      // ln_Pri
+    {0x80, 10}, libraryName,                            // ln_Name
+    {0xA0, 14, 6, 0},                                   // lib_Flags
+    {0x90, 20, 0, kVersion},                            // lib_Version
+    {0x90, 22, 0, kRevision},                           // lib_Revision
+    {0x80, 24}, idString,                               // lib_IdString
+    {0, 0},
+};
 
-abi::AutoInitTable makeAutoInit() {
-    return {sizeof(TestBase), address(&vectors), address(&initData), functionAddress(initRoutine)};
-}
-const abi::AutoInitTable autoInit = makeAutoInit();
+struct AutoInit {
+    image::BigBytes<4> positiveSize;
+    image::Address vectors, structInit, initRoutine;
+};
+alignas(4) IMAGE_TABLE const AutoInit autoInit = {image::big32(sizeof(TestBase)), &vectors, &initData, initRoutine};
 
 #ifdef TEST_NO_AUTOINIT
 constexpr uint8_t kFlags = abi::RTF_EXTENDED | abi::RTF_PPC;
+#elif defined(TEST_NOT_PPC)
+constexpr uint8_t kFlags = abi::RTF_AUTOINIT | abi::RTF_EXTENDED;
 #else
 constexpr uint8_t kFlags = abi::RTF_AUTOINIT | abi::RTF_EXTENDED | abi::RTF_PPC;
 #endif
+#ifdef TEST_NOT_LIBRARY
+constexpr uint8_t kType = 3;  // a device
+#else
+constexpr uint8_t kType = abi::NT_LIBRARY;
+#endif
 
-abi::Resident makeTag(const abi::Resident* self) {
-    abi::Resident tag;
-    std::memset(static_cast<void*>(&tag), 0, sizeof tag);
-    tag.rt_MatchWord = abi::RTC_MATCHWORD;
-    tag.rt_MatchTag = const_cast<abi::Resident*>(self);
-    tag.rt_EndSkip = address(self + 1);
-    tag.rt_Flags = kFlags;
-    tag.rt_Version = kVersion;
-    tag.rt_Type = abi::NT_LIBRARY;
-    tag.rt_Pri = kPriority;
-    tag.rt_Name = libraryName;
-    tag.rt_IdString = idString;
-    tag.rt_Init = address(&autoInit);
-    tag.rt_Revision = kRevision;
-    return tag;
-}
+#ifdef TEST_CONSTRUCTOR
+volatile int loadedOnce = 0;
+[[gnu::constructor]] void runAtLoad() { loadedOnce = 1; }
+#endif
+#ifdef TEST_UNKNOWN_RELOCATION
+// An unaligned word address, a relocation the loader does not know.
+asm(".pushsection .data\n.reloc ., R_PPC_UADDR32, 0\n.long 0\n.popsection");
+#endif
+
+struct Resident {
+    image::BigBytes<2> matchWord;
+    image::Address matchTag, endSkip;
+    uint8_t flags, version, type;
+    int8_t pri;
+    image::Address name, idString, init;
+    image::BigBytes<2> revision;
+    image::BigBytes<4> tags;
+};
+static_assert(sizeof(Resident) == sizeof(abi::Resident));
 // Reached by the loader's scan, not by name.
-__attribute__((used)) const abi::Resident residentTag = makeTag(&residentTag);
+alignas(4) [[gnu::used]] IMAGE_TABLE const Resident residentTag = {
+    image::big16(abi::RTC_MATCHWORD), &residentTag, &residentTag + 1, kFlags, kVersion, kType,
+    kPriority, libraryName, idString, &autoInit, image::big16(kRevision), image::big32(0)};
 
 }  // namespace

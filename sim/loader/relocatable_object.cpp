@@ -1,0 +1,261 @@
+#include "sim/loader/relocatable_object.h"
+
+#include <elf.h>
+#include <sys/mman.h>
+
+#include <cstring>
+
+#include "sim/loader/resident_scan.h"
+
+namespace sim::loader {
+
+namespace {
+
+uint32_t big32(const unsigned char* p) { return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3]; }
+uint16_t big16(const unsigned char* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+void storeBig32(unsigned char* p, uint32_t v) {
+    p[0] = uint8_t(v >> 24), p[1] = uint8_t(v >> 16), p[2] = uint8_t(v >> 8), p[3] = uint8_t(v);
+}
+void storeBig16(unsigned char* p, uint32_t v) { p[0] = uint8_t(v >> 8), p[1] = uint8_t(v); }
+
+struct Section {
+    uint32_t nameOffset;
+    std::string name;
+    uint32_t type, flags, offset, size, link, info, align, entrySize;
+    unsigned char* loaded = nullptr;  // allocated sections only
+};
+
+struct Symbol {
+    std::string name;
+    uint32_t value;
+    uint16_t sectionIndex;
+    uint8_t binding;
+};
+
+class Refusal {
+public:
+    explicit Refusal(std::string why) : why_(std::move(why)) {}
+    const std::string& why() const { return why_; }
+
+private:
+    std::string why_;
+};
+
+// The object's bytes with bounds checked on every read.
+class ObjectFile {
+public:
+    explicit ObjectFile(const std::vector<unsigned char>& bytes) : bytes_(bytes) {}
+    const unsigned char* at(uint32_t offset, uint32_t size) const {
+        if (offset > bytes_.size() || size > bytes_.size() - offset) throw Refusal("truncated object");
+        return bytes_.data() + offset;
+    }
+    // The name at `offset` in a string table.
+    std::string string(const Section& table, uint32_t offset) const;
+
+private:
+    const std::vector<unsigned char>& bytes_;
+};
+
+std::string ObjectFile::string(const Section& table, uint32_t offset) const {
+    const auto* strings = reinterpret_cast<const char*>(at(table.offset, table.size));
+    if (offset >= table.size) throw Refusal("malformed string table");
+    return std::string(strings + offset, strnlen(strings + offset, table.size - offset));
+}
+
+bool isConstructorSection(const Section& s) {
+    if (s.type == SHT_INIT_ARRAY || s.type == SHT_FINI_ARRAY || s.type == SHT_PREINIT_ARRAY) return true;
+    for (const char* prefix : {".init_array", ".fini_array", ".preinit_array", ".ctors", ".dtors"}) {
+        if (s.name.rfind(prefix, 0) == 0) return true;
+    }
+    return false;
+}
+
+bool isDynamicSection(const Section& s) {
+    return s.type == SHT_DYNAMIC || s.type == SHT_DYNSYM || s.type == SHT_HASH || s.type == SHT_GNU_HASH ||
+           s.name == ".interp";
+}
+
+std::vector<Section> readSections(const ObjectFile& file) {
+    const unsigned char* header = file.at(0, sizeof(Elf32_Ehdr));
+    if (std::memcmp(header, ELFMAG, SELFMAG) != 0 || header[EI_CLASS] != ELFCLASS32 ||
+        header[EI_DATA] != ELFDATA2MSB || big16(header + 16) != ET_REL || big16(header + 18) != EM_PPC) {
+        throw Refusal("not a relocatable 32-bit big-endian PowerPC object");
+    }
+    const uint32_t tableOffset = big32(header + 32);
+    const uint16_t entrySize = big16(header + 46), count = big16(header + 48), namesIndex = big16(header + 50);
+    if (entrySize != sizeof(Elf32_Shdr) || namesIndex >= count) throw Refusal("malformed section table");
+    std::vector<Section> sections(count);
+    for (uint16_t i = 0; i < count; ++i) {
+        const unsigned char* s = file.at(tableOffset + i * entrySize, entrySize);
+        sections[i] = {big32(s), {}, big32(s + 4), big32(s + 8), big32(s + 16), big32(s + 20),
+                       big32(s + 24), big32(s + 28), big32(s + 32), big32(s + 36)};
+    }
+    const Section& names = sections[namesIndex];
+    for (Section& s : sections) {
+        s.name = file.string(names, s.nameOffset);
+        if (isConstructorSection(s)) throw Refusal("constructor or destructor section " + s.name);
+        if (isDynamicSection(s)) throw Refusal("dynamic section " + s.name);
+    }
+    return sections;
+}
+
+std::vector<Symbol> readSymbols(const ObjectFile& file, const std::vector<Section>& sections) {
+    for (const Section& table : sections) {
+        if (table.type != SHT_SYMTAB) continue;
+        if (table.link >= sections.size()) throw Refusal("malformed symbol table");
+        const Section& strings = sections[table.link];
+        std::vector<Symbol> symbols(table.size / sizeof(Elf32_Sym));
+        for (size_t i = 0; i < symbols.size(); ++i) {
+            const unsigned char* s = file.at(table.offset + i * sizeof(Elf32_Sym), sizeof(Elf32_Sym));
+            symbols[i] = {file.string(strings, big32(s)), big32(s + 4),
+                          big16(s + 14), static_cast<uint8_t>(ELF32_ST_BIND(s[12]))};
+            if (i == 0) continue;
+            if (symbols[i].sectionIndex == SHN_UNDEF) throw Refusal("undefined symbol " + symbols[i].name);
+            if (symbols[i].sectionIndex == SHN_COMMON) throw Refusal("common symbol " + symbols[i].name);
+        }
+        return symbols;
+    }
+    throw Refusal("no symbol table");
+}
+
+// Where the allocated sections go within one arena, and how big it is.
+size_t layOut(std::vector<Section>& sections, std::vector<uint32_t>& offsets) {
+    size_t end = 0;
+    offsets.assign(sections.size(), 0);
+    for (size_t i = 0; i < sections.size(); ++i) {
+        const Section& s = sections[i];
+        if ((s.flags & SHF_ALLOC) == 0 || s.size == 0) continue;
+        const size_t align = s.align > 1 ? s.align : 1;
+        end = (end + align - 1) / align * align;
+        offsets[i] = static_cast<uint32_t>(end);
+        end += s.size;
+    }
+    return end;
+}
+
+uint32_t symbolAddress(const Symbol& symbol, const std::vector<Section>& sections) {
+    // The null symbol (the only undefined one let through) stands for 0.
+    if (symbol.sectionIndex == SHN_ABS || symbol.sectionIndex == SHN_UNDEF) return symbol.value;
+    if (symbol.sectionIndex >= sections.size() || sections[symbol.sectionIndex].loaded == nullptr) {
+        throw Refusal("relocation against an unloaded section");
+    }
+    return abi::addressOf(sections[symbol.sectionIndex].loaded) + symbol.value;
+}
+
+void branch(unsigned char* place, int32_t distance, uint32_t field, int32_t reach) {
+    if (distance < -reach || distance >= reach || (distance & 3) != 0) throw Refusal("branch out of reach");
+    storeBig32(place, (big32(place) & ~field) | (static_cast<uint32_t>(distance) & field));
+}
+
+// Bytes a relocation of that type changes.
+uint32_t fieldSize(uint32_t type) {
+    switch (type) {
+        case R_PPC_ADDR16_LO:
+        case R_PPC_ADDR16_HI:
+        case R_PPC_ADDR16_HA:
+        case R_PPC_REL16_LO:
+        case R_PPC_REL16_HI:
+        case R_PPC_REL16_HA: return 2;
+        default: return 4;
+    }
+}
+
+void applyOne(unsigned char* place, uint32_t type, uint32_t target, int32_t addend) {
+    const uint32_t value = target + static_cast<uint32_t>(addend);
+    const auto pcRelative = static_cast<int32_t>(value - abi::addressOf(place));
+    switch (type) {
+        case R_PPC_NONE: return;
+        case R_PPC_ADDR32: return storeBig32(place, value);
+        case R_PPC_ADDR16_LO: return storeBig16(place, value);
+        case R_PPC_ADDR16_HI: return storeBig16(place, value >> 16);
+        case R_PPC_ADDR16_HA: return storeBig16(place, (value + 0x8000) >> 16);
+        case R_PPC_REL24: return branch(place, pcRelative, 0x03FFFFFC, 1 << 25);
+        case R_PPC_REL14: return branch(place, pcRelative, 0x0000FFFC, 1 << 15);
+        // libgcc's calls through the procedure linkage table reach routines
+        // of the object itself: a plain branch. The addend names the
+        // caller's table, which a direct branch does not use.
+        case R_PPC_PLTREL24:
+            return branch(place, static_cast<int32_t>(target - abi::addressOf(place)), 0x03FFFFFC, 1 << 25);
+        case R_PPC_REL32: return storeBig32(place, static_cast<uint32_t>(pcRelative));
+        case R_PPC_REL16_LO: return storeBig16(place, static_cast<uint32_t>(pcRelative));
+        case R_PPC_REL16_HI: return storeBig16(place, static_cast<uint32_t>(pcRelative) >> 16);
+        case R_PPC_REL16_HA: return storeBig16(place, (static_cast<uint32_t>(pcRelative) + 0x8000) >> 16);
+        default: throw Refusal("unknown relocation type " + std::to_string(type));
+    }
+}
+
+void relocate(const ObjectFile& file, const std::vector<Section>& sections, const std::vector<Symbol>& symbols) {
+    for (const Section& table : sections) {
+        if (table.type == SHT_REL) throw Refusal("relocations without addends in " + table.name);
+        if (table.type != SHT_RELA || table.info >= sections.size()) continue;
+        const Section& target = sections[table.info];
+        if ((target.flags & SHF_ALLOC) == 0) continue;  // debugging information
+        for (uint32_t at = 0; at + sizeof(Elf32_Rela) <= table.size; at += sizeof(Elf32_Rela)) {
+            const unsigned char* r = file.at(table.offset + at, sizeof(Elf32_Rela));
+            const uint32_t offset = big32(r), info = big32(r + 4);
+            const uint32_t symbolIndex = ELF32_R_SYM(info);
+            if (symbolIndex >= symbols.size()) throw Refusal("relocation with no symbol");
+            const uint32_t type = ELF32_R_TYPE(info);
+            if (offset > target.size || target.size - offset < fieldSize(type) || target.loaded == nullptr) {
+                throw Refusal("relocation outside " + target.name);
+            }
+            applyOne(target.loaded + offset, type, symbolAddress(symbols[symbolIndex], sections),
+                     static_cast<int32_t>(big32(r + 8)));
+        }
+    }
+}
+
+void checkAbox(const std::vector<Symbol>& symbols, const std::vector<Section>& sections) {
+    for (const Symbol& symbol : symbols) {
+        if (symbol.name != "__abox__" || symbol.binding != STB_GLOBAL) continue;
+        const uint32_t value = big32(abi::pointerAt<const unsigned char>(symbolAddress(symbol, sections)));
+        if (value != 1) throw Refusal("__abox__ is " + std::to_string(value) + ", not 1");
+        return;
+    }
+    throw Refusal("no __abox__");
+}
+
+}  // namespace
+
+RelocatedObject::~RelocatedObject() { munmap(arena_, arenaSize_); }
+
+const abi::Resident* RelocatedObject::findResident() const {
+    for (const Range& range : sections_) {
+        if (const abi::Resident* tag = scanForResident(range.start, range.start + range.size)) return tag;
+    }
+    return nullptr;
+}
+
+RelocationResult loadRelocatable(const std::vector<unsigned char>& bytes) {
+    try {
+        const ObjectFile file(bytes);
+        std::vector<Section> sections = readSections(file);
+        const std::vector<Symbol> symbols = readSymbols(file, sections);
+        std::vector<uint32_t> offsets;
+        const size_t size = layOut(sections, offsets);
+        if (size == 0) throw Refusal("nothing to load");
+        // Code runs from here: under the emulator only memory mapped
+        // executable can be run, which the system's ordinary memory is not.
+        void* arena = mmap(nullptr, size, PROT_READ | PROT_WRITE | PROT_EXEC, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (arena == MAP_FAILED) throw Refusal("no memory for the sections");
+        auto object = std::make_unique<RelocatedObject>(arena, size);
+        for (size_t i = 0; i < sections.size(); ++i) {
+            Section& s = sections[i];
+            if ((s.flags & SHF_ALLOC) == 0 || s.size == 0) continue;
+            s.loaded = static_cast<unsigned char*>(arena) + offsets[i];
+            if (s.type != SHT_NOBITS) std::memcpy(s.loaded, file.at(s.offset, s.size), s.size);
+            object->addSection({s.loaded, s.size});
+        }
+        relocate(file, sections, symbols);
+        checkAbox(symbols, sections);
+        auto* start = static_cast<char*>(arena);
+        __builtin___clear_cache(start, start + size);
+        return {std::move(object), {}};
+    } catch (const Refusal& refusal) {
+        return {nullptr, refusal.why()};
+    } catch (const std::exception&) {
+        return {nullptr, "malformed object"};
+    }
+}
+
+}  // namespace sim::loader
