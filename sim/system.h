@@ -180,6 +180,9 @@ public:
     Muimaster& muimaster();
     DebugLog& debug();
     LibraryStats stats(const char* name) const;
+    // The names of the libraries given to CloseLibrary (non-null bases), in
+    // the order of the calls since boot.
+    std::vector<std::string> closedLibraries() const;
     // Semaphore misuse seen: a semaphore obtained or released that
     // InitSemaphore never prepared, or released by a task that does not
     // hold it. Empty when all was well.
