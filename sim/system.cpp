@@ -113,6 +113,12 @@ Muimaster& System::muimaster() {
 DebugLog& System::debug() { return impl_->debug; }
 LibraryStats System::stats(const char* name) const { return impl_->stats.of(name); }
 std::vector<std::string> System::closedLibraries() const { return impl_->stats.closeOrder(); }
+
+void System::forgetHistory() {
+    impl_->memory.forgetFreed();
+    impl_->stats.forgetCloseOrder();
+    if (impl_->keymapService) impl_->keymapService->clearLookups();
+}
 std::vector<std::string> System::semaphoreErrors() const { return impl_->semaphores.errors(); }
 
 void System::forbid() { callExec(execBase(), abi::exec::Forbid); }

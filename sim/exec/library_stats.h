@@ -31,6 +31,10 @@ public:
         std::lock_guard lock(mutex_);
         return closeOrder_;
     }
+    void forgetCloseOrder() {
+        std::lock_guard lock(mutex_);
+        closeOrder_.clear();
+    }
 
 private:
     void change(const std::string& name, uint32_t LibraryStats::*count) {
