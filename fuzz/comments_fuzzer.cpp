@@ -9,8 +9,8 @@
 #include "fuzz/fuzz_host.h"
 #include "library/host_conventions.h"
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::holdImageLoaded();
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzz::initialise(argc, argv);
     return 0;
 }
 

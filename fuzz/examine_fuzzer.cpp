@@ -38,8 +38,8 @@ void requireText(const Answer& answer, const char* what) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::holdImageLoaded();
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzz::initialise(argc, argv);
     return 0;
 }
 

@@ -4,10 +4,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "library/host_conventions.h"
 
@@ -19,6 +21,15 @@ void require(bool condition, const char* what) {
     std::abort();
 }
 
+namespace {
+// Booted once and never shut down: it outlives every input, and exit needs
+// nothing of it.
+sim::System& processSystem() {
+    static sim::System* const system = new sim::System;
+    return *system;
+}
+}  // namespace
+
 void holdImageLoaded() {
     static void* image = [] {
         const std::string path = sim::defaultLibraryDir() + "/kestrel";
@@ -27,6 +38,27 @@ void holdImageLoaded() {
         return handle;
     }();
     require(image != nullptr, "the image loads");
+    processSystem();
+}
+
+void addDefaultFlags(int* argc, char*** argv) {
+    static const char* const defaults[] = {"-entropic=0"};
+    static std::vector<char*> arguments;
+    arguments.assign(*argv, *argv + *argc);
+    for (const char* flag : defaults) {
+        const std::string name(flag, std::strchr(flag, '=') + 1);
+        const bool given = std::any_of(arguments.begin() + 1, arguments.end(),
+                                       [&](const char* a) { return std::strncmp(a, name.c_str(), name.size()) == 0; });
+        if (!given) arguments.insert(arguments.begin() + 1, const_cast<char*>(flag));
+    }
+    arguments.push_back(nullptr);
+    *argc = static_cast<int>(arguments.size() - 1);
+    *argv = arguments.data();
+}
+
+void initialise(int* argc, char*** argv) {
+    addDefaultFlags(argc, argv);
+    holdImageLoaded();
 }
 
 ScratchFile::ScratchFile(const char* name, const uint8_t* data, size_t size)
@@ -50,24 +82,36 @@ ScratchFile::~ScratchFile() {
     std::filesystem::remove_all(directory_, ignored);
 }
 
-Host::Host() : client_(system_.openLibrary("kestrel", 4)) {
+// The library stays loaded between inputs: its last Close leaves it idle,
+// with muimaster.library closed and the open count at 0, as a fresh load.
+Host::Host() : system_(processSystem()), client_(system_.openLibrary("kestrel", 4)) {
     require(client_.base() != nullptr, "the plug-in opens");
+    require(system_.findLibrary("kestrel")->lib_OpenCnt == 1, "the plug-in has this input as its only opener");
 }
 
 Host::~Host() {
     system_.closeLibrary(client_.base());
     require(system_.stats("kestrel").opens == system_.stats("kestrel").closes, "the library is closed");
+    require(system_.stats("muimaster.library").opens == system_.stats("muimaster.library").closes,
+            "muimaster.library is closed with the last opener");
+    require(!system_.forbidden(), "no Forbid left held");
+    system_.forgetHistory();
 }
+
+namespace {
+void requireNone(const std::vector<std::string>& errors, const char* what) {
+    if (!errors.empty()) std::fprintf(stderr, "%s: %s\n", what, errors.front().c_str());
+    require(errors.empty(), what);
+}
+}  // namespace
 
 void Host::requireNothingLeft() {
     require(system_.memory().currentTask().liveAllocations == 0, "no task-pooled memory left");
     require(system_.dos().openFiles() == 0, "no file left open");
-    const auto errors = system_.memory().errors();
-    if (!errors.empty()) std::fprintf(stderr, "memory misuse: %s\n", errors.front().c_str());
-    require(errors.empty(), "no misuse of memory");
-    const auto callErrors = system_.callErrors();
-    if (!callErrors.empty()) std::fprintf(stderr, "call misuse: %s\n", callErrors.front().c_str());
-    require(callErrors.empty(), "no misuse of calls");
+    requireNone(system_.memory().errors(), "no misuse of memory");
+    requireNone(system_.dos().errors(), "no misuse of dos handles");
+    requireNone(system_.semaphoreErrors(), "no misuse of semaphores");
+    requireNone(system_.callErrors(), "no misuse of calls");
 }
 
 namespace {

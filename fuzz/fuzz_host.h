@@ -1,6 +1,8 @@
-// What every fuzz target shares: a freshly booted simulated system per input
-// with the plug-in open, the input written to a file on disk, and the checks
-// that end the run with an abort when the plug-in breaks a promise.
+// What every fuzz target shares: one simulated system per process, booted
+// before the first input, with the plug-in opened for each input and closed
+// after it; the input written to a file on disk; and the checks that end the
+// run with an abort when the plug-in breaks a promise. Each input leaves the
+// system as it found it, so an input that fails in a long run fails alone.
 #pragma once
 
 #include <cstddef>
@@ -18,9 +20,20 @@ void require(bool condition, const char* what);
 
 // Loads the image once for the whole process and keeps it loaded, so its
 // coverage counters stay registered with libFuzzer from before the first
-// input and are never unmapped when a System unloads it. Call it from
-// LLVMFuzzerInitialize.
+// input and are never unmapped, and boots the process's system. Call it
+// from LLVMFuzzerInitialize.
 void holdImageLoaded();
+
+// LLVMFuzzerInitialize's arguments with this project's defaults added for
+// what the command line does not set: -entropic=0. libFuzzer's entropic
+// scheduling keeps a frequency for every coverage feature of every run, and
+// over an image with libFLAC inside it that bookkeeping cost more than the
+// runs themselves (100 against 299 runs a second, and fewer new inputs
+// found per minute).
+void addDefaultFlags(int* argc, char*** argv);
+
+// Both of the above, for every target's LLVMFuzzerInitialize.
+void initialise(int* argc, char*** argv);
 
 // The bytes as a file in a scratch directory of this process (fuzzing
 // workers are processes), removed with the directory afterwards.
@@ -37,6 +50,8 @@ private:
     std::string path_;
 };
 
+// The plug-in opened on the process's system for one input, and closed
+// again, with the system's per-input records cleared, when it goes.
 class Host {
 public:
     Host();
@@ -48,11 +63,12 @@ public:
     const host::PluginClient& client() const { return client_; }
 
     // After the plug-in has released everything of a call sequence: no
-    // task-pooled memory of this task, no open file, no misuse of memory.
+    // task-pooled memory of this task, no open file, no misuse of memory,
+    // dos handles or semaphores.
     void requireNothingLeft();
 
 private:
-    sim::System system_;
+    sim::System& system_;
     host::PluginClient client_;
 };
 

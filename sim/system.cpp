@@ -112,6 +112,13 @@ Muimaster& System::muimaster() {
 DebugLog& System::debug() { return impl_->debug; }
 LibraryStats System::stats(const char* name) const { return impl_->stats.of(name); }
 size_t System::loadedImages() const { return impl_->segments.loaded(); }
+std::vector<std::string> System::closedLibraries() const { return impl_->stats.closeOrder(); }
+
+void System::forgetHistory() {
+    impl_->memory.forgetFreed();
+    impl_->stats.forgetCloseOrder();
+    if (impl_->keymapService) impl_->keymapService->clearLookups();
+}
 std::vector<std::string> System::semaphoreErrors() const { return impl_->semaphores.errors(); }
 std::vector<std::string> System::callErrors() const { return impl_->calls.errors(); }
 

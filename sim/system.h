@@ -182,6 +182,15 @@ public:
     LibraryStats stats(const char* name) const;
     // Images the loader holds in memory now.
     size_t loadedImages() const;
+    // The names of the libraries given to CloseLibrary (non-null bases), in
+    // the order of the calls since boot.
+    std::vector<std::string> closedLibraries() const;
+    // Forgets the records of work done so far that only grow: the addresses
+    // memory was given back at, the CloseLibrary order and the keymap's
+    // lookups. A System that serves many runs (one per fuzzing process)
+    // calls it between them. Counts, live blocks, open files and misuse
+    // found are kept.
+    void forgetHistory();
     // Semaphore misuse seen: a semaphore obtained or released that
     // InitSemaphore never prepared, or released by a task that does not
     // hold it. Empty when all was well.

@@ -1,6 +1,7 @@
 // DecodeStream: A0 = the handle, D0 = the host's buffer of 4096 elements.
 // Hands out the FrameBuffer's frames and, once it is drained, has libFLAC
-// decode the next frame into it for the following call.
+// decode the next frame into it for the following call: with the silence
+// libFLAC writes first where frames are missing before it.
 #include <algorithm>
 
 #include "library/host_conventions.h"
@@ -15,7 +16,8 @@ namespace {
 constexpr int32_t kNothingMore = -1;
 
 // Decodes one more frame unless the stream is broken or libFLAC can give
-// nothing more; the write callback resets frameIndex when a frame comes.
+// nothing more; the write callback resets frameIndex when a frame comes,
+// and appends each further write of the same step.
 void refill(StreamHandle* handle) {
     FLAC__StreamDecoder* decoder = decoderOf(handle);
     if (handle->errorFlag.get() == 0 && decoderCanProgress(decoder))

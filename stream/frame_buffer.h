@@ -13,3 +13,9 @@ void releaseFrameBuffer(StreamHandle* handle);
 // Replaces the FrameBuffer with one of `elements` elements; on failure the
 // handle has none. Answers whether there is one now.
 bool allocateFrameBuffer(StreamHandle* handle, uint32_t elements);
+
+// Replaces the FrameBuffer with one of `elements` elements that begins with
+// the `kept` elements the old one holds from element `from` on; on failure
+// the handle has none (the old one is given back either way). Answers
+// whether there is one now.
+bool extendFrameBuffer(StreamHandle* handle, uint32_t from, uint32_t kept, uint32_t elements);

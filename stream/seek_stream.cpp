@@ -13,7 +13,14 @@ int32_t SeekStream(PluginBase*, uint32_t handleAddress, int32_t seconds) {
     if (seconds < 0) return kFailed;
 
     const uint64_t target = static_cast<uint64_t>(seconds) * handle->sampleRate.get();
-    if (!FLAC__stream_decoder_seek_absolute(decoderOf(handle), target)) return kFailed;
+    // The target frame replaces what the host has not taken: the write
+    // callback keeps only the undelivered rest of the same decoding step.
+    // A seek that writes nothing leaves the FrameBuffer as it was.
+    const uint32_t index = handle->frameIndex;
+    handle->frameIndex = handle->frameCount;
+    const bool found = FLAC__stream_decoder_seek_absolute(decoderOf(handle), target);
+    if (handle->frameIndex.get() == handle->frameCount.get()) handle->frameIndex = index;
+    if (!found) return kFailed;
     handle->positionSeconds = seconds;
     return seconds;
 }

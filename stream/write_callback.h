@@ -1,5 +1,6 @@
 // libFLAC's write callback: converts each decoded frame into the handle's
-// FrameBuffer and keeps positionSeconds at the frame's first sample.
+// FrameBuffer, after what the host has not taken yet of the same decoding
+// step, and keeps positionSeconds at the frame's first sample.
 #pragma once
 
 #include <FLAC/stream_decoder.h>

@@ -121,6 +121,11 @@ void MemoryImpl::release(void* memory, uint32_t size, BlockKind kind) {
     std::free(memory);
 }
 
+void MemoryImpl::forgetFreed() {
+    std::lock_guard lock(mutex_);
+    freed_.clear();
+}
+
 void MemoryImpl::recordError(const char* operation, const std::string& what) {
     errors_.push_back(std::string(operation) + ": " + what);
 }

@@ -36,6 +36,9 @@ public:
     uint32_t liveAllocMem() const override;
     std::vector<std::string> errors() const override;
     void setGarbage(uint8_t pattern) override;
+    // Forgets which addresses were given back: a later free of one reads
+    // as never allocated instead of freed already.
+    void forgetFreed();
 
 private:
     struct Block {

@@ -119,9 +119,14 @@ TEST_F(Lifecycle, ExpungeWhenIdleRemovesAtOnce) {
     system.closeLibrary(base);
     ASSERT_EQ(loaded(), base);
 
+    const size_t closedBefore = system.closedLibraries().size();
     EXPECT_EQ(system.removeLibrary(base), segList);
     EXPECT_EQ(loaded(), nullptr);
     EXPECT_EQ(system.stats("kestrel").unloads, 1u);
+    const auto closed = system.closedLibraries();
+    EXPECT_EQ(std::vector<std::string>(closed.begin() + static_cast<std::ptrdiff_t>(closedBefore), closed.end()),
+              (std::vector<std::string>{"dos.library", "intuition.library", "utility.library", "keymap.library"}))
+        << "the expunge closes its libraries in this order";
 
     abi::Library* again = open();
     ASSERT_NE(again, nullptr) << "a removed library loads again";

@@ -48,6 +48,13 @@ TEST_P(Startup, LoadsOrRefusesCleanly) {
             EXPECT_EQ(stats.opens, stats.closes) << name;
         }
         EXPECT_EQ(system.stats("muimaster.library").opens, 0u);
+        // Whatever was opened is closed in the one order, the bases never
+        // opened (null) skipped.
+        std::vector<std::string> opened;
+        for (const char* name : kStartupLibraries) {
+            if (system.stats(name).opens > 0) opened.push_back(name);
+        }
+        EXPECT_EQ(system.closedLibraries(), opened);
         EXPECT_EQ(system.memory().liveAllocMem(), allocMemBefore) << "the base was not freed";
         EXPECT_EQ(system.memory().errors(), std::vector<std::string>{}) << "the base freed as it was allocated";
     }

@@ -104,6 +104,21 @@ TEST(ExamineFile, AnswersInListOrderAndRepeatedTagsTwice) {
     e.expectNothingLeft();
 }
 
+// A query without a buffer is passed over; every query after it is still
+// answered, by the tag values the host uses.
+TEST(ExamineFile, ANullBufferQueryDoesNotSilenceTheRest) {
+    Examined e;
+    const std::string path = e.session.writeFixture("song.flac", {"TITLE=Song", "ARTIST=Band"});
+    Buffer title, artist;
+    host::TagList queries;
+    queries.add(0x80090005u, uint32_t{0}).add(0x80090005u, title.data()).add(0x80090004u, uint32_t{0})
+        .add(0x80090004u, artist.data());
+    EXPECT_EQ(e.examine(path, queries), 1u);
+    title.expectText("Song");
+    artist.expectText("Band");
+    e.expectNothingLeft();
+}
+
 TEST(ExamineFile, TextsAreBoundedTo128Bytes) {
     Examined e;
     const std::string title(127, 't');

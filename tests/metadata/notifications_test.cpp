@@ -20,6 +20,21 @@ namespace {
 
 using tagtest::TagSession;
 
+// The identifiers and handle offsets as the host knows them, written out
+// rather than taken from the plug-in's own headers.
+constexpr uint32_t kNotifyHundred = 0x80080103;
+constexpr uint32_t kNotifyInfoBlock = 0x80080107;
+constexpr uint32_t kNotifyText = 0x80080109;
+constexpr uint32_t kNotifyFormat = 0x8008010C;
+constexpr uint32_t kNotifyTitle = 0x80080111;
+constexpr uint32_t kNotifyAlbum = 0x80080118;
+constexpr uint32_t kNotifyArtist = 0x80080119;
+constexpr uint32_t kInfoBlockAt = 24;
+constexpr uint32_t kTitleAt = 156;
+constexpr uint32_t kArtistAt = 284;
+constexpr uint32_t kAlbumAt = 412;
+constexpr uint32_t kDisplayLineAt = 668;
+
 struct Expected {
     uint32_t command;
     uint32_t identifier;
@@ -54,17 +69,20 @@ struct Notified {
     std::vector<Expected> always() const {
         const uint32_t flac = messages.at(0).identifier;
         return {
-            {host::CommandFormat, flac, 0, 5},
-            {host::CommandNotify, host::NotifyInfoBlock, abi::addressOf(&handle->info), 0},
-            {host::CommandNotify, host::NotifyText, flac, 5},
-            {host::CommandNotify, host::NotifyFormat, flac, 5},
-            {host::CommandMark, 0, 0, 0},
-            {host::CommandNotify, host::NotifyHundred, 100, 0},
-            {host::CommandNotify, host::NotifyTitle, abi::addressOf(handle->title), textLength(handle->title)},
+            {0, flac, 0, 5},
+            {2, kNotifyInfoBlock, at(kInfoBlockAt), 0},
+            {2, kNotifyText, flac, 5},
+            {2, kNotifyFormat, flac, 5},
+            {1, 0, 0, 0},
+            {2, kNotifyHundred, 100, 0},
+            text(kNotifyTitle, kTitleAt),
         };
     }
-    Expected text(uint32_t identifier, const char* field) const {
-        return {host::CommandNotify, identifier, abi::addressOf(field), textLength(field)};
+    // The address of the handle's byte `offset`.
+    uint32_t at(uint32_t offset) const { return abi::addressOf(handle) + offset; }
+    // A text message for the field at `offset`, its length read there.
+    Expected text(uint32_t identifier, uint32_t offset) const {
+        return {2, identifier, at(offset), textLength(abi::pointerAt<const char>(at(offset)))};
     }
     void expectSentTo(const StreamHandle* object) const {
         for (const auto& m : messages) EXPECT_EQ(m.object, abi::addressOf(object));
@@ -103,17 +121,16 @@ TEST_P(SingleTextNotifications, SendItAndItAsDisplayLine) {
     Notified n({c.comment});
     ASSERT_NE(n.handle, nullptr);
     ASSERT_FALSE(n.messages.empty());
-    const char* field = c.identifier == host::NotifyAlbum ? n.handle->album : n.handle->artist;
     std::vector<Expected> want = n.always();
-    want.push_back(n.text(c.identifier, field));
-    want.push_back(n.text(host::NotifyText, n.handle->displayLine));
+    want.push_back(n.text(c.identifier, c.identifier == kNotifyAlbum ? kAlbumAt : kArtistAt));
+    want.push_back(n.text(kNotifyText, kDisplayLineAt));
     expectSequence(n.messages, want);
     EXPECT_STREQ(n.handle->displayLine, c.displayLine);
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, SingleTextNotifications,
-                         testing::Values(SingleCase{"only album", "ALBUM=Hits", host::NotifyAlbum, "Hits"},
-                                         SingleCase{"only artist", "ARTIST=Band", host::NotifyArtist, "Band"}),
+                         testing::Values(SingleCase{"only album", "ALBUM=Hits", kNotifyAlbum, "Hits"},
+                                         SingleCase{"only artist", "ARTIST=Band", kNotifyArtist, "Band"}),
                          tagtest::caseName<SingleCase>);
 
 TEST(Notifications, LongestArtistAndAlbumGiveA257CharacterLine) {
@@ -123,9 +140,9 @@ TEST(Notifications, LongestArtistAndAlbumGiveA257CharacterLine) {
     ASSERT_NE(n.handle, nullptr);
     ASSERT_FALSE(n.messages.empty());
     std::vector<Expected> want = n.always();
-    want.push_back(n.text(host::NotifyArtist, n.handle->artist));
-    want.push_back(n.text(host::NotifyAlbum, n.handle->album));
-    want.push_back({host::CommandNotify, host::NotifyText, abi::addressOf(n.handle->displayLine), 258});
+    want.push_back(n.text(kNotifyArtist, kArtistAt));
+    want.push_back(n.text(kNotifyAlbum, kAlbumAt));
+    want.push_back({2, kNotifyText, n.at(kDisplayLineAt), 258});
     expectSequence(n.messages, want);
     EXPECT_EQ(std::string(n.handle->displayLine), artist + " / " + album);
 }

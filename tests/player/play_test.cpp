@@ -125,6 +125,22 @@ TEST(PlayerPlay, FromSecondsEqualsTheReferenceFromThatSecond) {
     }
 }
 
+// Frames cut out of the middle: the player writes the silence libFLAC fills
+// the gap with and every frame after it, as the reference decoder does.
+TEST(PlayerPlay, AStreamWithAGapPlaysAsTheReferenceDecodesIt) {
+    kt::TempDir scratch;
+    for (const auto& gap : fixtures::gapStreams()) {
+        SCOPED_TRACE(gap.name);
+        const auto file = fixtures::writeGapStream(scratch.path(std::string(gap.name) + ".flac"), gap);
+        const auto decoded = fixtures::referenceDecode(file.path, true);
+        const auto reference = fixtures::packPcm(decoded.samples, decoded.bitsPerSample);
+        const PlayerRun run = runPlayer({"play", file.path, "-o", "-"});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out.size(), reference.size());
+        EXPECT_TRUE(run.out == std::string(reference.begin(), reference.end())) << "the PCM differs";
+    }
+}
+
 TEST(PlayerPlay, SeekingPastTheEndIsRefused) {
     const PlayerRun run = runPlayer({"play", streams().stereo.path, "--from", "60"});
     EXPECT_EQ(run.exitCode, 1);

@@ -218,4 +218,28 @@ TEST_F(Delivery, AFailedFrameBufferAllocationEndsDelivery) {
     EXPECT_TRUE(plugin.nothingLeft());
 }
 
+// The write callback sets the position from the target frame before its
+// FrameBuffer allocation can fail: a seek whose allocation fails answers -1,
+// the position is the second sought all the same, and nothing plays.
+TEST_F(Delivery, ASeekWhoseFrameBufferAllocationFailsStillSetsThePosition) {
+    constexpr int32_t kTarget = 2;
+    fixtures::FlacSpec spec = stereo(4 * 4000, 1152);
+    spec.sampleRate = 4000;  // second 2 is sample 8000, 64 samples before a frame ends
+    const auto file = write(spec);
+    const uint32_t handle = plugin.openStream(file.path);
+    ASSERT_NE(handle, 0u);
+    sim::Memory& memory = plugin.system().memory();
+    const uint64_t before = memory.allocationCount();
+    memory.failAllocation(1);
+    EXPECT_EQ(plugin.client().seekStream(handle, kTarget), -1);
+    EXPECT_EQ(memory.allocationCount(), before + 1) << "the seek should allocate only the FrameBuffer";
+    memory.clearFailures();
+    EXPECT_EQ(plugin.client().getAttribute(handle, 0x80080100u), static_cast<uint32_t>(kTarget));
+    EXPECT_EQ(handleAt(handle).frameBuffer.get(), 0u);
+    kt::Playback played;
+    EXPECT_EQ(stream_test::decodeOnce(plugin, handle, played), -1);
+    plugin.client().closeStream(handle);
+    EXPECT_TRUE(plugin.nothingLeft());
+}
+
 }  // namespace

@@ -33,9 +33,10 @@ protected:
 
     // Open, play until -1, close: what a working handle delivers is the
     // stream from its start, whole when nothing failed.
-    void playAll(kt::Injection& injection) {
+    void playAll(kt::Injection& injection) { playAll(injection, file.path, reference); }
+    static void playAll(kt::Injection& injection, const std::string& path, const std::vector<uint8_t>& reference) {
         kt::PluginHost& plugin = injection.host;
-        const uint32_t handle = plugin.openStream(file.path);
+        const uint32_t handle = plugin.openStream(path);
         if (handle == 0) return;
         const kt::Playback played = plugin.playToEnd(handle);
         EXPECT_TRUE(played.ended);
@@ -64,6 +65,22 @@ TEST_F(FailureSweep, OpenPlayToTheEndCloseWithEveryLaterAllocationFailing) {
     config.kinds = {kt::FailureKind::Allocation};
     config.everyLater = true;
     kt::sweep(config, [&](kt::Injection& injection) { playAll(injection); });
+}
+
+// Frames missing: the refill that reaches the frame after the gap takes
+// several writes, and the FrameBuffer grows for them.
+TEST_F(FailureSweep, OpenPlayThroughAGapClose) {
+    for (const auto& gap : fixtures::gapStreams()) {
+        if (!gap.spec.stateTotalSamples) continue;  // the same decoding steps
+        SCOPED_TRACE(gap.name);
+        const auto gapFile = fixtures::writeGapStream(scratch.path(std::string(gap.name) + ".flac"), gap);
+        const auto decoded = fixtures::referenceDecode(gapFile.path, true);
+        const auto gapReference = fixtures::packPcm(decoded.samples, decoded.bitsPerSample);
+        const auto result =
+            kt::sweep({}, [&](kt::Injection& injection) { playAll(injection, gapFile.path, gapReference); });
+        EXPECT_GT(result.runs.at(kt::FailureKind::Allocation), 1u);
+        EXPECT_GT(result.runs.at(kt::FailureKind::DosCall), 1u);
+    }
 }
 
 TEST_F(FailureSweep, OpenSeekInTheMiddleClose) {

@@ -102,6 +102,22 @@ TEST_F(HandleLayout, EveryByteAfterOpeningWithoutHook) {
     EXPECT_TRUE(plugin.nothingLeft());
 }
 
+// The open tags by the values the host uses, and where their data lands.
+TEST_F(HandleLayout, OpenTagsLandAtTheirOffsets) {
+    const auto file = fixtures::writeFlac(scratch.path("known.flac"), knownSpec());
+    host::TagList tags;
+    tags.add(0x80080001, plugin.hook());
+    tags.add(0x80080003, 0xCAFEF00Du);
+    const uint32_t handle = plugin.client().openStream(file.path.c_str(), tags.items());
+    ASSERT_NE(handle, 0u);
+    const std::vector<uint8_t> actual = bytesOf(handle);
+    EXPECT_EQ(abi::loadBig32(&actual[16]), abi::addressOf(plugin.hook())) << "hook at offset 16";
+    EXPECT_EQ(abi::loadBig32(&actual[20]), 0xCAFEF00Du) << "hostValue at offset 20";
+    EXPECT_FALSE(plugin.messages().empty()) << "the hook under 0x80080001 is notified";
+    plugin.client().closeStream(handle);
+    EXPECT_TRUE(plugin.nothingLeft());
+}
+
 TEST_F(HandleLayout, WithHookTheFirstFrameWaitsAndTheDisplayLineIsBuilt) {
     const auto file = fixtures::writeFlac(scratch.path("known.flac"), knownSpec());
     const uint32_t handle = plugin.openStream(file.path);
