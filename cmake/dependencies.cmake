@@ -1,0 +1,39 @@
+# libFLAC and GoogleTest, each built for this target into the cache by
+# scripts/setup and found through CMAKE_PREFIX_PATH (the presets name the
+# cache's stable links, libflac-TARGET and googletest-TARGET).
+
+# A package found once stays cached by its <name>_DIR; when the prefix path
+# changes (another cache directory), look for every package again.
+if(NOT "${CMAKE_PREFIX_PATH}" STREQUAL "${KESTREL_PACKAGES_FOUND_IN}")
+  unset(FLAC_DIR CACHE)
+  unset(GTest_DIR CACHE)
+  set(KESTREL_PACKAGES_FOUND_IN "${CMAKE_PREFIX_PATH}" CACHE INTERNAL "")
+endif()
+
+# The packages live outside the cross sysroot the toolchain files confine
+# every search to.
+list(APPEND CMAKE_FIND_ROOT_PATH ${CMAKE_PREFIX_PATH})
+
+# libFLAC is built without Ogg, but its package file looks for Ogg unless a
+# target of that name already exists.
+if(NOT TARGET Ogg::ogg)
+  add_library(Ogg::ogg INTERFACE IMPORTED)
+endif()
+find_package(FLAC 1.4 CONFIG)
+if(NOT FLAC_FOUND)
+  message(FATAL_ERROR "libFLAC for ${KESTREL_TARGET} was not found in CMAKE_PREFIX_PATH "
+    "(${CMAKE_PREFIX_PATH}): run scripts/setup, which builds it into the cache")
+endif()
+find_package(Threads REQUIRED)
+
+if(NOT KESTREL_TARGET STREQUAL "i386-fuzz")
+  find_package(GTest 1.12 CONFIG)
+  if(NOT GTest_FOUND)
+    message(FATAL_ERROR "GoogleTest for ${KESTREL_TARGET} was not found in CMAKE_PREFIX_PATH "
+      "(${CMAKE_PREFIX_PATH}): run scripts/setup, which builds it into the cache")
+  endif()
+  # <cxxabi.h> declares `namespace abi = __cxxabiv1`, which clashes with our
+  # own abi namespace; GoogleTest then does without demangled type names
+  # (scripts/build-googletest builds the library itself the same way).
+  set_property(TARGET GTest::gtest APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS GTEST_HAS_CXXABI_H_=0)
+endif()
