@@ -1,6 +1,16 @@
 # libFLAC and GoogleTest, each built for this target into the cache by
-# scripts/setup and found through CMAKE_PREFIX_PATH (the presets name the
-# cache's stable links, libflac-TARGET and googletest-TARGET).
+# scripts/setup and found through CMAKE_PREFIX_PATH: the presets name the
+# cache's stable links, libflac-TARGET and googletest-TARGET, and so does
+# the default when none is given.
+set(default_cache /var/cache/kestrel)
+if(DEFINED ENV{KESTREL_CACHE})
+  set(default_cache $ENV{KESTREL_CACHE})
+endif()
+set(KESTREL_CACHE ${default_cache} CACHE PATH "Where scripts/setup builds libFLAC and GoogleTest")
+if(NOT CMAKE_PREFIX_PATH)
+  set(CMAKE_PREFIX_PATH ${KESTREL_CACHE}/libflac-${KESTREL_TARGET} ${KESTREL_CACHE}/googletest-${KESTREL_TARGET}
+      CACHE STRING "")
+endif()
 
 # A package found once stays cached by its <name>_DIR; when the prefix path
 # changes (another cache directory), look for every package again.
