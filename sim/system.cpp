@@ -15,8 +15,7 @@
 namespace sim {
 
 namespace {
-// One System at a time per process: library entries find their System
-// through it.
+// One System at a time per process.
 std::atomic<System*> currentSystem{nullptr};
 std::atomic<System::Impl*> currentImpl{nullptr};
 
@@ -26,12 +25,6 @@ constexpr uint32_t kExecPositiveSize = sizeof(abi::Library) + 4;
 [[noreturn]] void fail(const char* message) {
     std::fprintf(stderr, "simulated system: %s\n", message);
     std::abort();
-}
-
-template <class Service>
-Service& required(const std::unique_ptr<Service>& service, const char* what) {
-    if (!service) fail(what);
-    return *service;
 }
 
 }  // namespace
@@ -72,7 +65,7 @@ void System::Impl::boot() {
 
     exec::Forbidden held(forbid);
     for (exec::SystemLibrary& library : systemLibraries.all()) {
-        if (!library.diskBased && library.spec.present && library.service != nullptr) buildSystemLibrary(library);
+        if (!library.diskBased && library.spec.present) buildSystemLibrary(library);
     }
 }
 
@@ -104,11 +97,9 @@ abi::Library* System::findLibrary(const char* name) const { return impl_->findLi
 void System::setLibrary(const char* name, LibrarySpec spec) { impl_->setLibrary(name, spec); }
 
 Memory& System::memory() { return impl_->memory; }
-Dos& System::dos() { return required(impl_->dosService, "dos.library is not part of this build"); }
-Keymap& System::keymap() { return required(impl_->keymapService, "keymap.library is not part of this build"); }
-Muimaster& System::muimaster() {
-    return required(impl_->muimasterService, "muimaster.library is not part of this build");
-}
+Dos& System::dos() { return *impl_->dosService; }
+Keymap& System::keymap() { return *impl_->keymapService; }
+Muimaster& System::muimaster() { return *impl_->muimasterService; }
 DebugLog& System::debug() { return impl_->debug; }
 LibraryStats System::stats(const char* name) const { return impl_->stats.of(name); }
 size_t System::loadedImages() const { return impl_->segments.loaded(); }

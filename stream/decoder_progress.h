@@ -3,7 +3,7 @@
 
 #include <FLAC/stream_decoder.h>
 
-// False once the decoder has reached the end of the stream, aborted or
-// failed a seek: in those states libFLAC decodes nothing more until a
-// successful seek (or never, after a seek error).
+// False once the decoder has reached the end of the stream, aborted, failed
+// a seek or an allocation, or is not decoding at all: in those states libFLAC
+// decodes nothing more until a successful seek (or never, after an error).
 bool decoderCanProgress(const FLAC__StreamDecoder* decoder);

@@ -40,7 +40,7 @@ abi::Library* System::Impl::buildSystemLibrary(exec::SystemLibrary& library) {
 
 abi::Library* System::Impl::findOrMake(const char* name) {
     exec::SystemLibrary* system = systemLibraries.find(name);
-    if (system != nullptr && (!system->spec.present || system->service == nullptr)) return nullptr;
+    if (system != nullptr && !system->spec.present) return nullptr;
     if (abi::Node* listed = exec::findName(libraries, name)) return asLibrary(listed);
     if (system != nullptr) return buildSystemLibrary(*system);
     return loader::loadImage(*this, name);
@@ -88,7 +88,6 @@ void System::Impl::setLibrary(const char* name, LibrarySpec spec) {
     exec::SystemLibrary* library = systemLibraries.find(name);
     if (library == nullptr) return;
     library->spec = spec;
-    if (library->service == nullptr) return;
     if (library->base == nullptr) {
         // Boot-time libraries appear at once; disk-based ones on their first opening.
         if (spec.present && !library->diskBased) buildSystemLibrary(*library);

@@ -12,7 +12,7 @@ namespace sim::exec {
 
 struct SystemLibrary {
     std::string name;
-    ServiceLibrary* service = nullptr;  // null: the library does not exist
+    ServiceLibrary* service = nullptr;  // set at boot, never null after it
     LibrarySpec spec;
     bool diskBased = false;
     abi::Library* base = nullptr;  // once built

@@ -77,11 +77,15 @@ std::vector<MatrixCase> matrix() {
     return cases;
 }
 
-std::string matrixName(const ::testing::TestParamInfo<MatrixCase>& info) {
+std::string nameOf(const MatrixCase& c) {
     static const char* layouts[] = {"LibFlac", "Verbatim", "Variable"};
-    return std::string(layouts[static_cast<int>(info.param.layout)]) + "_" +
-           std::to_string(info.param.channels) + "ch_" + std::to_string(info.param.bitsPerSample) + "bit";
+    return std::string(layouts[static_cast<int>(c.layout)]) + "_" + std::to_string(c.channels) + "ch_" +
+           std::to_string(c.bitsPerSample) + "bit";
 }
+
+std::string matrixName(const ::testing::TestParamInfo<MatrixCase>& info) { return nameOf(info.param); }
+
+void PrintTo(const MatrixCase& c, std::ostream* os) { *os << nameOf(c); }
 
 INSTANTIATE_TEST_SUITE_P(AllDepths, GeneratedMatrix, ::testing::ValuesIn(matrix()), matrixName);
 

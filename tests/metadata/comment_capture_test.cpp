@@ -21,6 +21,8 @@ struct CaptureCase {
     std::string date;
 };
 
+void PrintTo(const CaptureCase& c, std::ostream* os) { *os << c.name; }
+
 std::string repeated(char c, size_t n) { return std::string(n, c); }
 
 const CaptureCase kCaptureCases[] = {
@@ -97,6 +99,8 @@ struct StreamInfoCase {
     bool stateTotal;
 };
 
+void PrintTo(const StreamInfoCase& c, std::ostream* os) { *os << c.name; }
+
 const StreamInfoCase kStreamInfoCases[] = {
     {"stereo 44100 16", 44100, 2, 16, 10000, true},
     {"mono 8000 8", 8000, 1, 8, 4000, true},
@@ -168,6 +172,8 @@ struct FallbackCase {
     std::string fileName;
     std::string title;
 };
+
+void PrintTo(const FallbackCase& c, std::ostream* os) { *os << c.name; }
 
 const FallbackCase kFallbackCases[] = {
     {"ending cut", "Song.flac", "Song"},

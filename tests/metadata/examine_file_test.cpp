@@ -210,6 +210,8 @@ struct RefusedCase {
     std::vector<uint8_t> bytes;  // empty: no file at all
 };
 
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
 class ExamineRefused : public testing::TestWithParam<RefusedCase> {};
 
 TEST_P(ExamineRefused, AnswersZeroAndTouchesNoBuffer) {

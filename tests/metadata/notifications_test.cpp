@@ -114,6 +114,8 @@ struct SingleCase {
     const char* displayLine;
 };
 
+void PrintTo(const SingleCase& c, std::ostream* os) { *os << c.name; }
+
 class SingleTextNotifications : public testing::TestWithParam<SingleCase> {};
 
 TEST_P(SingleTextNotifications, SendItAndItAsDisplayLine) {

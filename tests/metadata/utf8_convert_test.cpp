@@ -21,6 +21,8 @@ struct ConvertCase {
     std::string output;
 };
 
+void PrintTo(const ConvertCase& c, std::ostream* os) { *os << c.name; }
+
 const ConvertCase kConvertCases[] = {
     {"ascii", "AB", {0x41, 0x42}, "AB"},
     {"e acute is one byte", "\xC3\xA9", {0xE9}, "\xE9"},

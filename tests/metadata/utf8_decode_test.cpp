@@ -18,6 +18,8 @@ struct DecodeCase {
     uint32_t length;
 };
 
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
+
 constexpr uint32_t kQuestion = 0x3F;
 
 const DecodeCase kCases[] = {

@@ -2,7 +2,7 @@
 // play, seek and examine streams of their own, while opener tasks open and
 // close the library and build its about panel. Every stream must give the
 // reference PCM; afterwards every task holds nothing and nobody holds the
-// library. Also the program that scripts/valgrind-stress runs under
+// library. Also the program that the valgrind tests run under
 // memcheck and helgrind.
 #include <gtest/gtest.h>
 

@@ -18,6 +18,8 @@ struct PackCase {
     std::vector<uint8_t> bytes;  // the elements as they lie in memory
 };
 
+void PrintTo(const PackCase& c, std::ostream* os) { *os << c.name; }
+
 const PackCase kCases[] = {
     {"stereo 16 bits", 16, {{-2, 32767, -32768}, {1, -1, 0}},
      {0xFF, 0xFE, 0x00, 0x01, 0x7F, 0xFF, 0xFF, 0xFF, 0x80, 0x00, 0x00, 0x00}},
