@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "library/vector_calls.h"
-#include "sim/emulation.h"
+#include "sim/emulation/emul_handle.h"
 
 namespace host {
 

@@ -1,14 +1,17 @@
 #include "sim/emulation/direct_call.h"
 
+#include <atomic>
 #include <cstdio>
 
+#include "abi/exec_types.h"
 #include "abi/registers.h"
-#include "sim/emulation.h"
-#include "sim/exec/system_impl.h"
+#include "sim/emulation/emul_handle.h"
 
 namespace sim {
 
 namespace {
+
+std::atomic<CallAccount*> currentAccount{nullptr};
 
 // The registers a call leaves as they were: D2-D7 and A2-A6.
 struct PreservedRegisters {
@@ -26,14 +29,14 @@ struct PreservedRegisters {
 };
 
 uint32_t refuse(uint32_t base, int32_t offset, const char* why) {
-    System::Impl* system = runningSystem();
-    if (system == nullptr) return 0;
+    CallAccount* account = currentAccount.load();
+    if (account == nullptr) return 0;
     const auto* library = abi::pointerAt<const abi::Library>(base);
     const char* name = library != nullptr ? library->lib_Node.ln_Name.get() : nullptr;
     char text[160];
     std::snprintf(text, sizeof text, "EmulCallDirectOS(%d) on %s: %s", static_cast<int>(offset),
                   name != nullptr ? name : "an unnamed library", why);
-    system->calls.record(text);
+    account->record(text);
     return 0;
 }
 
@@ -65,6 +68,13 @@ uint32_t emulCallDirectOS(int32_t offset) {
 }
 
 uint32_t unimplementedEntry() { return 0; }
+
+CallAccount::CallAccount() { currentAccount = this; }
+
+CallAccount::~CallAccount() {
+    CallAccount* self = this;
+    currentAccount.compare_exchange_strong(self, nullptr);
+}
 
 void CallAccount::record(std::string what) {
     std::lock_guard lock(mutex_);

@@ -16,8 +16,24 @@ namespace sim {
 // answers 0.
 uint32_t emulCallDirectOS(int32_t offset);
 
+// Calls the register-convention entry at `entry` on the calling thread's
+// handle, with its registers as they are: EmulCallDirectOS without the slot.
+uint32_t callEntry(uint32_t entry);
+
+// The entry of every slot the simulated system does not implement; calling
+// it through EmulCallDirectOS is recorded as misuse and answers 0.
+uint32_t unimplementedEntry();
+
+// Where EmulCallDirectOS records the calls it refuses: the account that
+// exists now (the System keeps one for its lifetime; there is one System
+// at a time). Refusals while none exists go unrecorded.
 class CallAccount {
 public:
+    CallAccount();
+    ~CallAccount();
+    CallAccount(const CallAccount&) = delete;
+    CallAccount& operator=(const CallAccount&) = delete;
+
     void record(std::string what);
     // Misuse seen, oldest first. Empty when all was well.
     std::vector<std::string> errors() const;

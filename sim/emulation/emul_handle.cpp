@@ -8,7 +8,7 @@
 // that never called the system still finds EmulCallDirectOS.
 #include <cstring>
 
-#include "sim/emulation.h"
+#include "sim/emulation/emul_handle.h"
 #include "sim/emulation/direct_call.h"
 
 namespace sim {

@@ -3,10 +3,10 @@
 // recorded as misuse and answers 0).
 #pragma once
 
-#include "sim/service_vectors.h"
+#include "sim/exec/library_vectors.h"
 
 namespace sim::exec {
 
-ServiceVectors execVectors();
+LibraryVectors execVectors();
 
 }  // namespace sim::exec

@@ -20,7 +20,7 @@ struct CurrentTask {
 thread_local CurrentTask currentTask;
 }  // namespace
 
-Tasks::Tasks(SystemMemory& memory) : memory_(memory), generation_(nextGeneration++) {}
+Tasks::Tasks(InternalMemory& memory) : memory_(memory), generation_(nextGeneration++) {}
 
 uint32_t Tasks::current() {
     if (currentTask.generation == generation_) return currentTask.task;

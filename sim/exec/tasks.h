@@ -6,19 +6,19 @@
 #include <atomic>
 #include <cstdint>
 
-#include "sim/exec/system_memory.h"
+#include "sim/exec/internal_memory.h"
 
 namespace sim::exec {
 
 class Tasks {
 public:
-    explicit Tasks(SystemMemory& memory);
+    explicit Tasks(InternalMemory& memory);
     // The address of the calling thread's task record.
     uint32_t current();
     uint32_t count() const { return count_.load(); }
 
 private:
-    SystemMemory& memory_;
+    InternalMemory& memory_;
     uint32_t generation_;
     std::atomic<uint32_t> count_{0};
 };

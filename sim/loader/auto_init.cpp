@@ -3,8 +3,8 @@
 #include "abi/registers.h"
 
 #include "sim/exec/init_struct.h"
-#include "sim/exec/library_builder.h"
-#include "sim/exec/system_impl.h"
+#include "sim/exec/exec_library.h"
+#include "sim/exec/jump_table.h"
 
 namespace sim::loader {
 
@@ -13,7 +13,7 @@ namespace {
 constexpr size_t kMaxVectors = 4096;
 }  // namespace
 
-abi::Library* initResident(System::Impl& system, const abi::Resident& tag, uint32_t segList, std::string& refusal) {
+abi::Library* initResident(exec::ExecLibrary& exec, const abi::Resident& tag, uint32_t segList, std::string& refusal) {
     if (tag.rt_Type != abi::NT_LIBRARY) return refusal = "the resident tag is not a library's", nullptr;
     if ((tag.rt_Flags & abi::RTF_PPC) == 0) return refusal = "the resident tag is not PowerPC code", nullptr;
     if ((tag.rt_Flags & abi::RTF_AUTOINIT) == 0 || tag.rt_Init == 0u) {
@@ -33,7 +33,7 @@ abi::Library* initResident(System::Impl& system, const abi::Resident& tag, uint3
 
     uint16_t negativeSize = exec::negativeSizeFor(entries.size());
     // The library frees this itself with FreeMem(base - lib_NegSize, lib_NegSize + lib_PosSize).
-    auto* memory = static_cast<unsigned char*>(system.memory.allocate(
+    auto* memory = static_cast<unsigned char*>(exec.memory().allocate(
         negativeSize + positiveSize, abi::MEMF_PUBLIC | abi::MEMF_CLEAR, exec::BlockKind::AllocMem));
     if (memory == nullptr) return nullptr;
     auto* base = reinterpret_cast<abi::Library*>(memory + negativeSize);
@@ -41,13 +41,13 @@ abi::Library* initResident(System::Impl& system, const abi::Resident& tag, uint3
     base->lib_NegSize = negativeSize;
     base->lib_PosSize = static_cast<uint16_t>(positiveSize);
     if (table.structInit != 0u && !exec::initStruct(abi::pointerAt<const void>(table.structInit), base, 0)) {
-        system.memory.release(memory, negativeSize + positiveSize, exec::BlockKind::AllocMem);
+        exec.memory().release(memory, negativeSize + positiveSize, exec::BlockKind::AllocMem);
         return refusal = "the structure initialisation failed", nullptr;
     }
 
     if (table.initRoutine == 0u) return base;
     auto* routine = abi::pointerAt<abi::LibraryInitRoutine>(table.initRoutine);
-    return abi::pointerAt<abi::Library>(routine(abi::addressOf(base), segList, abi::addressOf(system.execBase)));
+    return abi::pointerAt<abi::Library>(routine(abi::addressOf(base), segList, abi::addressOf(exec.base())));
 }
 
 }  // namespace sim::loader

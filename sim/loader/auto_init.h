@@ -7,13 +7,16 @@
 #include <string>
 
 #include "abi/exec_types.h"
-#include "sim/system.h"
+
+namespace sim::exec {
+class ExecLibrary;
+}
 
 namespace sim::loader {
 
 // The base the start-up routine answered, or null: the routine then freed
 // the base itself, or the tag or its tables were unusable (`refusal` says
 // why) and nothing stays allocated.
-abi::Library* initResident(System::Impl& system, const abi::Resident& tag, uint32_t segList, std::string& refusal);
+abi::Library* initResident(exec::ExecLibrary& exec, const abi::Resident& tag, uint32_t segList, std::string& refusal);
 
 }  // namespace sim::loader

@@ -4,14 +4,34 @@
 // the debug output and nothing loaded.
 #pragma once
 
+#include <cstddef>
+#include <string>
+
 #include "abi/exec_types.h"
-#include "sim/system.h"
+#include "sim/loader/segments.h"
+
+namespace sim::exec {
+class ExecLibrary;
+}
 
 namespace sim::loader {
 
-// Called under Forbid, which reading the file breaks. Answers the library,
-// added to exec's list, or null when there is no such image or it does not
-// load.
-abi::Library* loadImage(System::Impl& system, const char* name);
+class ImageLoader {
+public:
+    explicit ImageLoader(std::string libraryDir) : libraryDir_(std::move(libraryDir)) {}
+
+    // Called under Forbid, which reading the file breaks. Answers the
+    // library, added to exec's list, or null when there is no such image or
+    // it does not load.
+    abi::Library* load(exec::ExecLibrary& exec, const char* name);
+
+    // The images loaded now, by segment list.
+    Segments& segments() { return segments_; }
+    const Segments& segments() const { return segments_; }
+
+private:
+    std::string libraryDir_;
+    Segments segments_;
+};
 
 }  // namespace sim::loader

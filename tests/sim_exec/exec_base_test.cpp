@@ -6,7 +6,8 @@
 #include <cstring>
 #include <thread>
 
-#include "sim/services.h"
+#include "sim/exec/make_library.h"
+#include "sim/system_impl.h"
 #include "tests/sim_exec/exec_calls.h"
 
 namespace sim_exec_test {
@@ -26,7 +27,7 @@ TEST(SystemLibrary, JumpTableHeaderAndContext) {
     vectors.push_back(abi::functionAddress(nativeSum));
     vectors.push_back(abi::kVectorsEnd);
     abi::Library* base =
-        sim::makeSystemLibrary(system, "test.library", {true, 44, 3}, vectors, 64, &context, {NativeSum::offset});
+        sim::makeSystemLibrary(system.impl().exec, "test.library", {true, 44, 3}, vectors, 64, &context, {NativeSum::offset});
 
     EXPECT_EQ(base->lib_NegSize, 36);
     EXPECT_EQ(base->lib_PosSize, 64);

@@ -12,7 +12,7 @@
 
 #include "abi/exec_types.h"
 #include "abi/operations.h"
-#include "sim/emulation.h"
+#include "sim/emulation/emul_handle.h"
 #include "sim/system.h"
 
 namespace services_test {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "abi/operations.h"
-#include "sim/emulation.h"
+#include "sim/emulation/emul_handle.h"
 
 namespace services_test {
 

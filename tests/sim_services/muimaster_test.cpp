@@ -5,7 +5,7 @@
 
 #include "abi/offsets.h"
 #include "abi/utility_types.h"
-#include "sim/services.h"
+#include "sim/muimaster/muimaster_library.h"
 #include "tests/sim_services/booted_system.h"
 
 namespace services_test {
@@ -28,7 +28,7 @@ protected:
         return newObject("Group.mui", tags);
     }
     uint32_t rectangle() { return newObject("Rectangle.mui", {}); }
-    std::vector<std::string> errors() { return dynamic_cast<sim::MuimasterService&>(mui()).errors(); }
+    std::vector<std::string> errors() { return dynamic_cast<sim::MuimasterLibrary&>(mui()).errors(); }
 
     sim::Muimaster& mui() { return system.muimaster(); }
 

@@ -12,7 +12,7 @@
 #include "abi/dos_types.h"
 #include "abi/operations.h"
 #include "platform/system_bases.h"
-#include "sim/emulation.h"
+#include "sim/emulation/emul_handle.h"
 #include "sim/system.h"
 #include "stream/input_callbacks.h"
 #include "stream/stream_handle.h"

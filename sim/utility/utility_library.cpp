@@ -1,8 +1,9 @@
-// utility.library: tag lists, hooks and case-insensitive comparison. It keeps
-// no state, so its entries are safe on any number of tasks at once.
+#include "sim/utility/utility_library.h"
+
 #include "abi/operations.h"
-#include "sim/service_vectors.h"
-#include "sim/services.h"
+#include "sim/emulation/direct_call.h"
+#include "sim/emulation/emul_handle.h"
+#include "sim/exec/library_vectors.h"
 #include "sim/utility/case_compare.h"
 #include "sim/utility/tag_walk.h"
 
@@ -35,21 +36,16 @@ uint32_t callHookPktEntry(abi::Library*, abi::Hook* hook, void* object, void* me
 
 int32_t stricmpEntry(abi::Library*, const char* a, const char* b) { return compareIgnoringCase(a, b); }
 
-class UtilityLibrary final : public UtilityService {
-public:
-    abi::Library* build(System& system, const LibrarySpec& spec) override {
-        namespace op = abi::op::utility;
-        ServiceVectors vectors;
-        vectors.set<op::FindTagItem, findTagItemEntry>()
-            .set<op::NextTagItem, nextTagItemEntry>()
-            .set<op::CallHookPkt, callHookPktEntry>()
-            .set<op::Stricmp, stricmpEntry>();
-        return buildServiceLibrary(system, abi::utility::Name, spec, vectors, this);
-    }
-};
-
 }  // namespace
 
-std::unique_ptr<UtilityService> makeUtilityService() { return std::make_unique<UtilityLibrary>(); }
+abi::Library* UtilityLibrary::build(exec::ExecLibrary& exec, const LibrarySpec& spec) {
+    namespace op = abi::op::utility;
+    LibraryVectors vectors;
+    vectors.set<op::FindTagItem, findTagItemEntry>()
+        .set<op::NextTagItem, nextTagItemEntry>()
+        .set<op::CallHookPkt, callHookPktEntry>()
+        .set<op::Stricmp, stricmpEntry>();
+    return buildLibrary(exec, abi::utility::Name, spec, vectors, this);
+}
 
 }  // namespace sim

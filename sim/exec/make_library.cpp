@@ -1,10 +1,10 @@
-// Construction of the simulated system's own libraries.
+#include "sim/exec/make_library.h"
+
 #include <cassert>
 
 #include "abi/operations.h"
-#include "sim/exec/library_builder.h"
-#include "sim/exec/system_impl.h"
-#include "sim/services.h"
+#include "sim/exec/exec_library.h"
+#include "sim/exec/jump_table.h"
 
 namespace sim {
 
@@ -24,7 +24,7 @@ uint32_t standardClose(abi::Library* base) {
 uint32_t standardNothing(abi::Library*) { return 0; }
 }  // namespace
 
-abi::Library* makeSystemLibrary(System& system, const char* name, const LibrarySpec& spec,
+abi::Library* makeSystemLibrary(exec::ExecLibrary& exec, const char* name, const LibrarySpec& spec,
                                 const std::vector<uint32_t>& vectors, uint32_t positiveSize,
                                 void* context, const std::vector<int32_t>& nativeOffsets) {
     assert(positiveSize >= sizeof(abi::Library) + 4);
@@ -33,12 +33,12 @@ abi::Library* makeSystemLibrary(System& system, const char* name, const LibraryS
     std::vector<uint32_t> entries = exec::vectorEntries(terminated);
 
     uint16_t negativeSize = exec::negativeSizeFor(entries.size());
-    auto* memory = static_cast<unsigned char*>(system.impl().systemMemory.allocate(negativeSize + positiveSize));
+    auto* memory = static_cast<unsigned char*>(exec.internalMemory().allocate(negativeSize + positiveSize));
     auto* base = reinterpret_cast<abi::Library*>(memory + negativeSize);
     exec::writeJumpTable(base, entries, nativeOffsets);
 
     base->lib_Node.ln_Type = abi::NT_LIBRARY;
-    base->lib_Node.ln_Name = system.impl().systemMemory.copyText(name);
+    base->lib_Node.ln_Name = exec.internalMemory().copyText(name);
     base->lib_Flags = abi::LIBF_SUMUSED | abi::LIBF_CHANGED;
     base->lib_NegSize = negativeSize;
     base->lib_PosSize = static_cast<uint16_t>(positiveSize);

@@ -1,3 +1,4 @@
+// The directory exec loads library images from when none is configured.
 #include <errno.h>
 #include <limits.h>
 #include <unistd.h>

@@ -9,12 +9,12 @@
 
 namespace sim::exec {
 
-class SystemMemory {
+class InternalMemory {
 public:
-    SystemMemory() = default;
-    SystemMemory(const SystemMemory&) = delete;
-    SystemMemory& operator=(const SystemMemory&) = delete;
-    ~SystemMemory();
+    InternalMemory() = default;
+    InternalMemory(const InternalMemory&) = delete;
+    InternalMemory& operator=(const InternalMemory&) = delete;
+    ~InternalMemory();
 
     void* allocate(size_t size);
     char* copyText(const char* text);

@@ -1,4 +1,4 @@
-#include "sim/exec/system_memory.h"
+#include "sim/exec/internal_memory.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -6,11 +6,11 @@
 
 namespace sim::exec {
 
-SystemMemory::~SystemMemory() {
+InternalMemory::~InternalMemory() {
     for (void* block : blocks_) std::free(block);
 }
 
-void* SystemMemory::allocate(size_t size) {
+void* InternalMemory::allocate(size_t size) {
     size_t rounded = (size + 15) & ~size_t{15};
     void* block = std::aligned_alloc(16, rounded == 0 ? 16 : rounded);
     if (block == nullptr) throw std::bad_alloc();
@@ -20,7 +20,7 @@ void* SystemMemory::allocate(size_t size) {
     return block;
 }
 
-char* SystemMemory::copyText(const char* text) {
+char* InternalMemory::copyText(const char* text) {
     size_t length = std::strlen(text) + 1;
     auto* copy = static_cast<char*>(allocate(length));
     std::memcpy(copy, text, length);

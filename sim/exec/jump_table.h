@@ -1,5 +1,5 @@
-// Jump tables and library memory: the parts of library construction that
-// exec's own base, the service libraries and the image loader share.
+// Jump tables: the part of library construction that exec's own base,
+// the built-in libraries and the image loader share.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "sim/exec/library_builder.h"
+#include "sim/exec/jump_table.h"
 
 #include <algorithm>
 

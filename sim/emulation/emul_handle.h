@@ -1,0 +1,26 @@
+// Each thread's EmulHandle and the host's calls through it.
+#pragma once
+
+#include <cstdint>
+#include <utility>
+
+#include "abi/call_declaration.h"
+#include "abi/emul_handle.h"
+
+namespace sim {
+
+// The calling thread's handle, ready for calls from the thread's start. On
+// PowerPC it lies at the thread pointer, where the image finds it in r2.
+abi::EmulHandle& emulHandle();
+
+// Whether the calling thread's handle lies exactly at its thread pointer
+// (always true where the image does not read it there).
+bool handleAtThreadPointer();
+
+// The host's call of operation `Op` on `base`.
+template <class Op, class... Args>
+auto call(const void* base, Args&&... args) {
+    return Op::call(emulHandle(), base, std::forward<Args>(args)...);
+}
+
+}  // namespace sim
