@@ -2,9 +2,9 @@
 
 namespace sim::exec {
 
-BuiltInEntry* BuiltInLibraries::find(const char* name) {
-    for (BuiltInEntry& entry : entries_) {
-        if (entry.name == name) return &entry;
+BuiltIn* BuiltInLibraries::find(const char* name) {
+    for (BuiltIn& builtIn : builtIns_) {
+        if (builtIn.name == name) return &builtIn;
     }
     return nullptr;
 }

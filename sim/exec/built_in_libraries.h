@@ -24,12 +24,12 @@ public:
     virtual abi::Library* build(ExecLibrary& exec, const LibrarySpec& spec) = 0;
 };
 
-struct BuiltInEntry {
+struct BuiltIn {
     std::string name;
     BuiltInLibrary* library;
     LibrarySpec spec;
-    // A disk-based library's first opening waits this long (breaking
-    // Forbid), as reading it from disk would.
+    // A disk-based library is built on its first opening, which breaks
+    // Forbid and waits `loadDelay`, as reading it from disk would.
     bool diskBased = false;
     std::chrono::milliseconds loadDelay{0};
     abi::Library* base = nullptr;  // once built
@@ -37,12 +37,11 @@ struct BuiltInEntry {
 
 class BuiltInLibraries {
 public:
-    void add(BuiltInEntry entry) { entries_.push_back(std::move(entry)); }
-    BuiltInEntry* find(const char* name);
-    std::vector<BuiltInEntry>& all() { return entries_; }
+    BuiltIn& add(BuiltIn builtIn) { return builtIns_.emplace_back(std::move(builtIn)); }
+    BuiltIn* find(const char* name);
 
 private:
-    std::vector<BuiltInEntry> entries_;
+    std::vector<BuiltIn> builtIns_;
 };
 
 }  // namespace sim::exec

@@ -34,10 +34,9 @@ ExecLibrary::ExecLibrary(const BootConfig& config)
     addLibrary(base_);
 }
 
-void ExecLibrary::addBuiltIn(BuiltInEntry entry) {
+void ExecLibrary::addBuiltIn(BuiltIn builtIn) {
     Forbidden held(forbid_);
-    builtIns_.add(std::move(entry));
-    BuiltInEntry& added = builtIns_.all().back();
+    BuiltIn& added = builtIns_.add(std::move(builtIn));
     if (!added.diskBased && added.spec.present) build(added);
 }
 
@@ -49,20 +48,20 @@ void ExecLibrary::addLibrary(abi::Library* base) {
 
 abi::Library* ExecLibrary::listed(const char* name) const { return asLibrary(findName(libraries_, name)); }
 
-abi::Library* ExecLibrary::build(BuiltInEntry& entry) {
-    if (entry.base == nullptr && entry.diskBased) {
+abi::Library* ExecLibrary::build(BuiltIn& builtIn) {
+    if (builtIn.base == nullptr && builtIn.diskBased) {
         // Reading it from disk lets other tasks run; one of them may build it meanwhile.
         ForbidBreak whileLoading(forbid_);
-        if (entry.loadDelay.count() > 0) std::this_thread::sleep_for(entry.loadDelay);
+        if (builtIn.loadDelay.count() > 0) std::this_thread::sleep_for(builtIn.loadDelay);
     }
-    if (entry.base == nullptr) entry.base = entry.library->build(*this, entry.spec);
-    if (entry.base == nullptr) return nullptr;
-    if (!contains(libraries_, &entry.base->lib_Node)) addLibrary(entry.base);
-    return entry.base;
+    if (builtIn.base == nullptr) builtIn.base = builtIn.library->build(*this, builtIn.spec);
+    if (builtIn.base == nullptr) return nullptr;
+    if (!contains(libraries_, &builtIn.base->lib_Node)) addLibrary(builtIn.base);
+    return builtIn.base;
 }
 
 abi::Library* ExecLibrary::findOrMake(const char* name) {
-    BuiltInEntry* builtIn = builtIns_.find(name);
+    BuiltIn* builtIn = builtIns_.find(name);
     if (builtIn != nullptr && !builtIn->spec.present) return nullptr;
     if (abi::Library* library = listed(name)) return library;
     if (builtIn != nullptr) return build(*builtIn);
@@ -108,19 +107,19 @@ abi::Library* ExecLibrary::findLibrary(const char* name) {
 
 void ExecLibrary::setLibrary(const char* name, LibrarySpec spec) {
     Forbidden held(forbid_);
-    BuiltInEntry* entry = builtIns_.find(name);
-    if (entry == nullptr) return;
-    entry->spec = spec;
-    if (entry->base == nullptr) {
+    BuiltIn* builtIn = builtIns_.find(name);
+    if (builtIn == nullptr) return;
+    builtIn->spec = spec;
+    if (builtIn->base == nullptr) {
         // Boot-time libraries appear at once; disk-based ones on their first opening.
-        if (spec.present && !entry->diskBased) build(*entry);
+        if (spec.present && !builtIn->diskBased) build(*builtIn);
         return;
     }
-    entry->base->lib_Version = spec.version;
-    entry->base->lib_Revision = spec.revision;
-    bool isListed = contains(libraries_, &entry->base->lib_Node);
-    if (!spec.present && isListed) removeNode(&entry->base->lib_Node);
-    if (spec.present && !isListed) addLibrary(entry->base);
+    builtIn->base->lib_Version = spec.version;
+    builtIn->base->lib_Revision = spec.revision;
+    bool isListed = contains(libraries_, &builtIn->base->lib_Node);
+    if (!spec.present && isListed) removeNode(&builtIn->base->lib_Node);
+    if (spec.present && !isListed) addLibrary(builtIn->base);
 }
 
 // Only the AltiVec attribute is known.

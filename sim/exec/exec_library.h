@@ -32,7 +32,7 @@ public:
 
     // Registers a built-in library; it is built and listed at once unless
     // it is disk-based or not present.
-    void addBuiltIn(BuiltInEntry entry);
+    void addBuiltIn(BuiltIn builtIn);
 
     // The library operations, as the vectors perform them.
     abi::Library* openLibrary(const char* name, uint32_t version);
@@ -60,7 +60,7 @@ public:
     const loader::ImageLoader& loader() const { return loader_; }
 
 private:
-    abi::Library* build(BuiltInEntry& entry);
+    abi::Library* build(BuiltIn& builtIn);
     abi::Library* findOrMake(const char* name);
     void unloadSegment(uint32_t segList);
 

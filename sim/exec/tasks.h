@@ -15,7 +15,6 @@ public:
     explicit Tasks(InternalMemory& memory);
     // The address of the calling thread's task record.
     uint32_t current();
-    uint32_t count() const { return count_.load(); }
 
 private:
     InternalMemory& memory_;

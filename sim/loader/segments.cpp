@@ -34,14 +34,6 @@ void Segments::rename(uint32_t segList, const std::string& name) {
     if (found != loaded_.end()) found->second.name = name;
 }
 
-void Segments::unloadAll() {
-    std::map<uint32_t, Segment> loaded;
-    {
-        std::lock_guard lock(mutex_);
-        loaded.swap(loaded_);
-    }
-}
-
 size_t Segments::loaded() const {
     std::lock_guard lock(mutex_);
     return loaded_.size();

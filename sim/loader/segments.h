@@ -21,7 +21,6 @@ public:
     Segments() = default;
     Segments(const Segments&) = delete;
     Segments& operator=(const Segments&) = delete;
-    ~Segments() { unloadAll(); }
 
     // Takes over the loaded image; answers its non-zero segment list value.
     uint32_t add(std::unique_ptr<LoadedCode> code, const std::string& name);
@@ -30,7 +29,6 @@ public:
     std::string nameOf(uint32_t segList) const;
     // The name the loaded library calls itself, once known.
     void rename(uint32_t segList, const std::string& name);
-    void unloadAll();
     size_t loaded() const;
 
 private:
