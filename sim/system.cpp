@@ -37,7 +37,9 @@ System::System(BootConfig config) {
     if (!currentSystem.compare_exchange_strong(none, this)) fail("only one System may exist at a time");
     // The image finds the task's handle at r2 on PowerPC; a program whose
     // first thread-local block is not the handle's cannot run it.
-    if (!handleAtThreadPointer()) fail("the EmulHandle is not at the thread pointer: its thread-local block must come first");
+    if (!handleAtThreadPointer()) {
+        fail("the EmulHandle is not at the thread pointer: its thread-local block must come first");
+    }
     impl_ = std::make_unique<Impl>(config);
 }
 

@@ -19,7 +19,7 @@ class ExecLibrary;
 class BuiltInLibrary {
 public:
     virtual ~BuiltInLibrary() = default;
-    // Builds the library for `spec` with makeSystemLibrary and answers its
+    // Builds the library for `spec` with makeLibrary and answers its
     // base; exec adds it to its list.
     virtual abi::Library* build(ExecLibrary& exec, const LibrarySpec& spec) = 0;
 };

@@ -29,8 +29,8 @@ ExecLibrary::ExecLibrary(const BootConfig& config)
       loader_(config.libraryDir.empty() ? defaultLibraryDir() : config.libraryDir) {
     newList(libraries_);
     const LibraryVectors vectors = execVectors();
-    base_ = makeSystemLibrary(*this, "exec.library", kExecSpec, vectors.array(), kExecPositiveSize, this,
-                              vectors.nativeOffsets());
+    base_ = makeLibrary(*this, "exec.library", kExecSpec, vectors.array(), kExecPositiveSize, this,
+                        vectors.nativeOffsets());
     addLibrary(base_);
 }
 

@@ -26,9 +26,8 @@ std::vector<uint32_t> LibraryVectors::array() const {
 }
 
 abi::Library* buildLibrary(exec::ExecLibrary& exec, const char* name, const LibrarySpec& spec,
-                                  const LibraryVectors& vectors, void* context) {
-    return makeSystemLibrary(exec, name, spec, vectors.array(), sizeof(abi::Library) + 4, context,
-                             vectors.nativeOffsets());
+                           const LibraryVectors& vectors, void* context) {
+    return makeLibrary(exec, name, spec, vectors.array(), sizeof(abi::Library) + 4, context, vectors.nativeOffsets());
 }
 
 }  // namespace sim

@@ -29,7 +29,7 @@ public:
     // Slots up to `offset` exist (unimplemented unless set).
     LibraryVectors& reach(int32_t offset);
 
-    // The array for makeSystemLibrary, ended with abi::kVectorsEnd.
+    // The array for makeLibrary, ended with abi::kVectorsEnd.
     std::vector<uint32_t> array() const;
     const std::vector<int32_t>& nativeOffsets() const { return natives_; }
 
@@ -43,6 +43,6 @@ private:
 // Builds a built-in library with no state beyond its context: the header,
 // the jump table from `vectors` and `context` in the word after the header.
 abi::Library* buildLibrary(exec::ExecLibrary& exec, const char* name, const LibrarySpec& spec,
-                                  const LibraryVectors& vectors, void* context);
+                           const LibraryVectors& vectors, void* context);
 
 }  // namespace sim

@@ -24,9 +24,9 @@ uint32_t standardClose(abi::Library* base) {
 uint32_t standardNothing(abi::Library*) { return 0; }
 }  // namespace
 
-abi::Library* makeSystemLibrary(exec::ExecLibrary& exec, const char* name, const LibrarySpec& spec,
-                                const std::vector<uint32_t>& vectors, uint32_t positiveSize,
-                                void* context, const std::vector<int32_t>& nativeOffsets) {
+abi::Library* makeLibrary(exec::ExecLibrary& exec, const char* name, const LibrarySpec& spec,
+                          const std::vector<uint32_t>& vectors, uint32_t positiveSize, void* context,
+                          const std::vector<int32_t>& nativeOffsets) {
     assert(positiveSize >= sizeof(abi::Library) + 4);
     std::vector<uint32_t> terminated = vectors;
     if (terminated.empty() || terminated.back() != abi::kVectorsEnd) terminated.push_back(abi::kVectorsEnd);

@@ -28,9 +28,9 @@ class ExecLibrary;
 // added to any list. Slots hold the trap word, except those at
 // `nativeOffsets`, which hold a jump. `positiveSize` must be at least
 // sizeof(abi::Library) + 4.
-abi::Library* makeSystemLibrary(exec::ExecLibrary& exec, const char* name, const LibrarySpec& spec,
-                                const std::vector<uint32_t>& vectors, uint32_t positiveSize,
-                                void* context, const std::vector<int32_t>& nativeOffsets = {});
+abi::Library* makeLibrary(exec::ExecLibrary& exec, const char* name, const LibrarySpec& spec,
+                          const std::vector<uint32_t>& vectors, uint32_t positiveSize, void* context,
+                          const std::vector<int32_t>& nativeOffsets = {});
 
 // The context a library was built with.
 void* libraryContext(const abi::Library* base);

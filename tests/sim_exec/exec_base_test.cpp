@@ -18,7 +18,7 @@ int64_t nativeSum(uint32_t, int64_t a, int64_t b) { return a + b; }
 using AnswerSeven = abi::RegisterCall<-30, uint32_t()>;
 using NativeSum = abi::NativeCall<-36, int64_t(int64_t, int64_t)>;
 
-TEST(SystemLibrary, JumpTableHeaderAndContext) {
+TEST(MakeLibrary, JumpTableHeaderAndContext) {
     sim::System system;
     int context = 0;
     std::vector<uint32_t> vectors{abi::kVectorsNative};
@@ -26,8 +26,8 @@ TEST(SystemLibrary, JumpTableHeaderAndContext) {
     vectors.push_back(abi::functionAddress(answerSeven));
     vectors.push_back(abi::functionAddress(nativeSum));
     vectors.push_back(abi::kVectorsEnd);
-    abi::Library* base =
-        sim::makeSystemLibrary(system.impl().exec, "test.library", {true, 44, 3}, vectors, 64, &context, {NativeSum::offset});
+    abi::Library* base = sim::makeLibrary(system.impl().exec, "test.library", {true, 44, 3}, vectors, 64, &context,
+                                          {NativeSum::offset});
 
     EXPECT_EQ(base->lib_NegSize, 36);
     EXPECT_EQ(base->lib_PosSize, 64);

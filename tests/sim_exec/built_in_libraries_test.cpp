@@ -1,4 +1,4 @@
-// The system libraries exec builds from the services: present at boot with
+// The libraries exec builds itself: present at boot with
 // the configured versions, availability changed by setLibrary, and
 // muimaster built on its first opening after a wait that breaks Forbid.
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@ namespace {
 
 const char* const bootLibraries[] = {abi::dos::Name, abi::intuition::Name, abi::utility::Name, abi::keymap::Name};
 
-TEST(SystemLibraries, BootBuildsThePresentOnesWithTheirVersions) {
+TEST(BuiltInLibraries, BootBuildsThePresentOnesWithTheirVersions) {
     sim::BootConfig config;
     config.keymap = {true, 51, 4};
     config.intuition = {false, 51, 0};
@@ -33,7 +33,7 @@ TEST(SystemLibraries, BootBuildsThePresentOnesWithTheirVersions) {
     EXPECT_EQ(system.findLibrary(abi::muimaster::Name), nullptr);  // disk-based: not yet
 }
 
-TEST(SystemLibraries, OpenChecksTheVersion) {
+TEST(BuiltInLibraries, OpenChecksTheVersion) {
     sim::System system;
     abi::Library* keymap = system.findLibrary(abi::keymap::Name);
     ASSERT_NE(keymap, nullptr);
@@ -49,7 +49,7 @@ TEST(SystemLibraries, OpenChecksTheVersion) {
     EXPECT_EQ(stats.loads, 1u);
 }
 
-TEST(SystemLibraries, SetLibraryChangesAvailabilityAndVersionFromThenOn) {
+TEST(BuiltInLibraries, SetLibraryChangesAvailabilityAndVersionFromThenOn) {
     sim::System system;
     abi::Library* dos = system.findLibrary(abi::dos::Name);
     ASSERT_NE(dos, nullptr);
@@ -66,7 +66,7 @@ TEST(SystemLibraries, SetLibraryChangesAvailabilityAndVersionFromThenOn) {
     system.closeLibrary(dos);
 }
 
-TEST(SystemLibraries, LibrariesAbsentAtBootAppearOnceMadePresent) {
+TEST(BuiltInLibraries, LibrariesAbsentAtBootAppearOnceMadePresent) {
     sim::BootConfig config;
     config.utility.present = false;
     config.muimaster.present = false;
@@ -86,7 +86,7 @@ TEST(SystemLibraries, LibrariesAbsentAtBootAppearOnceMadePresent) {
 // A task holds Forbid across its first opening of muimaster.library; while
 // the library "loads" another task sees Forbid released, and afterwards the
 // opener holds it again.
-TEST(SystemLibraries, MuimasterLoadDelayBreaksForbid) {
+TEST(BuiltInLibraries, MuimasterLoadDelayBreaksForbid) {
     sim::BootConfig config;
     config.muimasterLoadDelay = std::chrono::milliseconds(100);
     sim::System system(config);
