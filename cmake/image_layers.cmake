@@ -65,11 +65,16 @@ function(kestrel_image_layer)
   kestrel_image_compile_options(kestrel_${folder} ${folder})
 endfunction()
 
-# kestrel_image_object(OUT LAYER SOURCE): the image's own compiled object of
-# SOURCE in LAYER (a generator expression).
+# kestrel_image_object(OUT LAYER SOURCE [EXCLUDE]): the image's own compiled
+# object of SOURCE in LAYER, or with EXCLUDE every object of LAYER but that
+# one (a generator expression).
 function(kestrel_image_object out layer source)
+  set(mode INCLUDE)
+  if(ARGN STREQUAL "EXCLUDE")
+    set(mode EXCLUDE)
+  endif()
   string(REPLACE "." "\\." pattern ${source})
-  set(${out} "$<FILTER:$<TARGET_OBJECTS:kestrel_${layer}>,INCLUDE,/${pattern}\\.o(bj)?$>" PARENT_SCOPE)
+  set(${out} "$<FILTER:$<TARGET_OBJECTS:kestrel_${layer}>,${mode},/${pattern}\\.o(bj)?$>" PARENT_SCOPE)
 endfunction()
 
 # kestrel_image_objects(TARGET LAYER SOURCE...): links into TARGET the
