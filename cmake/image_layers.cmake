@@ -10,7 +10,9 @@
 #   panel/                abi/ platform/ library/
 #   stream/, metadata/    abi/ platform/ library/, and each other: opening a
 #                         stream reads its metadata, ExamineFile opens a stream
-# In the image's link order.
+#
+# The layers in the image's link order; what each may use besides itself;
+# the layers that see libFLAC's headers.
 set(KESTREL_IMAGE_LAYERS library platform stream metadata panel)
 set(KESTREL_IMAGE_SEES_platform abi)
 set(KESTREL_IMAGE_SEES_library abi platform)
@@ -19,15 +21,24 @@ set(KESTREL_IMAGE_SEES_stream abi platform library metadata)
 set(KESTREL_IMAGE_SEES_metadata abi platform library stream)
 set(KESTREL_IMAGE_USES_FLAC stream metadata)
 
-# The include root of `folder`'s layer, made at configure time.
+# The include root of `folder`'s layer, made once per configure. It holds
+# links only: removing a stale one takes the link away, never its folder.
 function(kestrel_image_include_root out folder)
   set(root ${CMAKE_BINARY_DIR}/image_include/${folder})
-  file(REMOVE_RECURSE ${root})
+  set(${out} ${root} PARENT_SCOPE)
+  get_property(made GLOBAL PROPERTY kestrel_image_include_root_${folder})
+  if(made)
+    return()
+  endif()
+  set_property(GLOBAL PROPERTY kestrel_image_include_root_${folder} TRUE)
+  file(GLOB links LIST_DIRECTORIES true ${root}/*)
+  if(links)
+    file(REMOVE ${links})
+  endif()
   file(MAKE_DIRECTORY ${root})
   foreach(seen ${folder} ${KESTREL_IMAGE_SEES_${folder}})
     file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${seen} ${root}/${seen} SYMBOLIC)
   endforeach()
-  set(${out} ${root} PARENT_SCOPE)
 endfunction()
 
 # The options of every object in the image, and `folder`'s include root in
