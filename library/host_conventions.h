@@ -33,7 +33,11 @@ constexpr uint32_t QueryArtist = 0x80090004;    // 128 bytes
 constexpr uint32_t QueryTitle = 0x80090005;     // 128 bytes
 constexpr uint32_t QueryAlbum = 0x80090006;     // 128 bytes
 constexpr uint32_t QueryDate = 0x80090007;      // 128 bytes
-constexpr uint32_t QueryComment = 0x80090008;   // 80 bytes
+constexpr uint32_t QueryComment = 0x80090008;   // CommentSize bytes
+
+// The file comment as the examination gives it: at most 79 characters and
+// the terminator.
+constexpr size_t CommentSize = 80;
 
 // Attribute identifiers.
 constexpr uint32_t AttrPosition = 0x80080100;

@@ -7,8 +7,8 @@
 
 #include "abi/exec_types.h"
 #include "abi/registers.h"
+#include "library/constant_texts.h"
 #include "library/image_address.h"
-#include "library/image_strings.h"
 #include "library/lifecycle.h"
 #include "library/plugin_base.h"
 #include "library/vector_calls.h"
@@ -16,10 +16,6 @@
 #include "platform/register_calls.h"
 
 namespace image {
-
-const char kLibraryName[] = "kestrel";
-const char kVersionString[] = "$VER: kestrel 4.1 (20.12.2008)";
-
 namespace {
 
 constexpr uint8_t kVersion = 4;

@@ -3,16 +3,15 @@
 #include <cstring>
 
 #include "abi/registers.h"
-#include "library/constants.h"
+#include "library/constant_texts.h"
 #include "library/host_conventions.h"
 #include "library/plugin_base.h"
+#include "library/text_copy.h"
 #include "library/vectors.h"
-#include "metadata/text_copy.h"
 #include "platform/library_calls.h"
-#include "stream/stream_open.h"
+#include "stream/handle_lifetime.h"
 
 namespace {
-
 
 void answerQuery(const StreamHandle& handle, const char* comment, uint32_t tag, void* buffer) {
     switch (tag) {
@@ -38,7 +37,7 @@ void answerQuery(const StreamHandle& handle, const char* comment, uint32_t tag, 
         boundedCopy(static_cast<char*>(buffer), handle.date, kTextFieldSize);
         break;
     case host::QueryComment:
-        boundedCopy(static_cast<char*>(buffer), comment, kCommentBufferSize);
+        boundedCopy(static_cast<char*>(buffer), comment, host::CommentSize);
         break;
     default:
         break;  // not a query of ours
@@ -59,7 +58,7 @@ void answerQueries(PluginBase& base, const StreamHandle& handle, const char* com
 
 uint32_t ExamineFile(PluginBase* base, const abi::TagItem* queries, const char* path) {
     // The query list stands in for the open tags, so a hook in it is notified.
-    char comment[kCommentBufferSize] = {};
+    char comment[host::CommentSize] = {};
     StreamHandle* handle = openStreamHandle(base, path, queries, comment);
     if (handle == nullptr) return 0;
     answerQueries(*base, *handle, comment, queries);

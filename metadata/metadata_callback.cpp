@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "library/plugin_base.h"
-#include "metadata/text_copy.h"
+#include "library/text_copy.h"
 #include "metadata/utf8.h"
 #include "platform/exec_calls.h"
 #include "stream/stream_handle.h"

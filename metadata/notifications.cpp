@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "library/constants.h"
+#include "library/constant_texts.h"
 #include "library/host_conventions.h"
 #include "library/plugin_base.h"
-#include "metadata/text_copy.h"
+#include "library/text_copy.h"
 #include "platform/library_calls.h"
 
 namespace {

@@ -1,9 +1,10 @@
 // The image's C allocation routines over exec's task-pooled vector
-// allocator, linked here on their own with the platform calls they use and
-// pointed at a booted system's exec: every block shows in the task's
+// allocator, the image's own objects linked here with the platform calls
+// they use and pointed at a booted system's exec: every block shows in the task's
 // account, injected failures reach the caller, and realloc keeps the data.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <thread>
@@ -11,6 +12,10 @@
 #include "platform/allocation_wrappers.h"
 #include "platform/system_bases.h"
 #include "sim/system.h"
+
+// The image's errno is newlib's, which the image links in; in this program
+// it is the host's.
+extern "C" int* __errno() { return &errno; }
 
 namespace {
 

@@ -1,22 +1,25 @@
-#include "stream/stream_open.h"
-
+// OpenStream (A0 = the path, D0 = the open tag list, A6 = the PluginBase)
+// and the opening it shares with ExamineFile: the file is examined and
+// checked for the FLAC marker, libFLAC reads the metadata, the InfoBlock is
+// filled, an untitled stream is named after its file, and a host with a
+// notification hook finds the first frame waiting and is notified.
 #include <cstring>
 
 #include "abi/dos_types.h"
+#include "library/constant_texts.h"
 #include "library/host_conventions.h"
+#include "library/text_copy.h"
+#include "library/vectors.h"
 #include "metadata/metadata_callback.h"
 #include "metadata/notifications.h"
-#include "metadata/text_copy.h"
 #include "platform/dos_calls.h"
 #include "platform/exec_calls.h"
 #include "platform/library_calls.h"
-#include "stream/first_frame.h"
+#include "stream/delivery.h"
 #include "stream/frame_buffer.h"
 #include "stream/handle_access.h"
-#include "stream/info_block.h"
+#include "stream/handle_lifetime.h"
 #include "stream/input_callbacks.h"
-#include "stream/title_fallback.h"
-#include "stream/write_callback.h"
 
 namespace {
 
@@ -103,6 +106,63 @@ bool playable(const StreamHandle* handle) {
            handle->errorFlag.get() == 0;
 }
 
+// The full 64-bit sample count over the rate, truncated; 0 for a damaged
+// STREAMINFO that states no rate.
+uint32_t wholeSeconds(uint64_t totalSamples, uint32_t sampleRate) {
+    if (sampleRate == 0) return 0;
+    return static_cast<uint32_t>(totalSamples / sampleRate);
+}
+
+// The InfoBlock and totalSeconds, once the stream's STREAMINFO is known.
+void fillInfoBlock(StreamHandle* handle) {
+    const uint32_t seconds = wholeSeconds(handle->totalSamples, handle->sampleRate);
+    InfoBlock& info = handle->info;
+    info.playerName = kPlayerName;
+    info.copyright = kCopyright;
+    info.duration = seconds;
+    info.unspecified = 0;
+    info.sampleRate = handle->sampleRate.get();
+    info.constant128 = 128;
+    info.channels = static_cast<uint16_t>(handle->channels.get());
+    info.outputChannels = 2;
+    info.outputBytesPerSample = 2;
+    info.maxFramesPerCall = static_cast<uint16_t>(host::MaxFramesPerCall);
+    handle->totalSeconds = seconds;
+}
+
+// The title of a stream that names none: when `title` is empty, the last
+// component of `path` (127 characters at most), with a trailing ".flac" in
+// any case cut from a copied text longer than five characters.
+void fallBackToFileName(StreamHandle* handle, abi::Library* utilityBase, const char* path) {
+    char* title = handle->title;
+    if (title[0] != '\0') return;
+    boundedCopy(title, platform::filePart(path), kTextFieldSize);
+    constexpr size_t kSuffixLength = 5;
+    const size_t length = std::strlen(title);
+    if (length > kSuffixLength &&
+        platform::stricmp(utilityBase, title + length - kSuffixLength, ".flac") == 0)
+        title[length - kSuffixLength] = '\0';
+}
+
+// Decodes the stream's first audio frame into the FrameBuffer, for a host
+// with a notification hook. `lastCallSucceeded` is the result of the
+// metadata processing.
+void decodeFirstFrame(StreamHandle* handle, bool lastCallSucceeded) {
+    FLAC__StreamDecoder* decoder = decoderOf(handle);
+    bool succeeded = lastCallSucceeded;
+    while (succeeded && handle->errorFlag.get() == 0 && decoderCanProgress(decoder)) {
+        const uint64_t positionBefore = handle->readPosition;
+        const FLAC__StreamDecoderState stateBefore = FLAC__stream_decoder_get_state(decoder);
+        succeeded = FLAC__stream_decoder_process_single(decoder);
+        if (frameBufferOf(handle) != nullptr) return;
+        // A call that neither read nor changed the decoder's state would
+        // give the same result again.
+        if (handle->readPosition.get() == positionBefore &&
+            FLAC__stream_decoder_get_state(decoder) == stateBefore)
+            return;
+    }
+}
+
 }  // namespace
 
 StreamHandle* openStreamHandle(PluginBase* base, const char* path, const abi::TagItem* tags,
@@ -117,7 +177,7 @@ StreamHandle* openStreamHandle(PluginBase* base, const char* path, const abi::Ta
 
     StreamHandle* handle = opening.allocateHandle();
     if (handle == nullptr) return nullptr;
-    if (commentBuffer != nullptr) boundedCopy(commentBuffer, fib.fib_Comment, kCommentBufferSize);
+    if (commentBuffer != nullptr) boundedCopy(commentBuffer, fib.fib_Comment, host::CommentSize);
     takeFileFields(handle, base, opening.file(), fib);
 
     if (!startDecoder(handle)) return nullptr;
@@ -137,4 +197,8 @@ StreamHandle* openStreamHandle(PluginBase* base, const char* path, const abi::Ta
     decodeFirstFrame(handle, metadataRead);
     sendNotifications(handle);
     return handle;
+}
+
+uint32_t OpenStream(PluginBase* base, const abi::TagItem* tags, const char* path) {
+    return abi::addressOf(openStreamHandle(base, path, tags, nullptr));
 }

@@ -1,9 +1,12 @@
-// SeekStream: A0 = the handle, D0 = the target in whole seconds (signed).
-// libFLAC finds the frame that holds the target sample and writes it,
-// trimmed to begin there, into the FrameBuffer.
+// SeekStream and GetAttribute.
+#include "library/constant_texts.h"
+#include "library/host_conventions.h"
 #include "library/vectors.h"
 #include "stream/handle_access.h"
 
+// SeekStream: A0 = the handle, D0 = the target in whole seconds (signed).
+// libFLAC finds the frame that holds the target sample and writes it,
+// trimmed to begin there, into the FrameBuffer.
 int32_t SeekStream(PluginBase*, uint32_t handleAddress, int32_t seconds) {
     StreamHandle* handle = abi::pointerAt<StreamHandle>(handleAddress);
     constexpr int32_t kFailed = -1;
@@ -23,4 +26,21 @@ int32_t SeekStream(PluginBase*, uint32_t handleAddress, int32_t seconds) {
     if (!found) return kFailed;
     handle->positionSeconds = seconds;
     return seconds;
+}
+
+// GetAttribute: A0 = the handle, D0 = the attribute identifier.
+uint32_t GetAttribute(PluginBase*, uint32_t handleAddress, uint32_t identifier) {
+    const StreamHandle* handle = abi::pointerAt<const StreamHandle>(handleAddress);
+    switch (identifier) {
+        case host::AttrPosition:
+            return static_cast<uint32_t>(handle->positionSeconds.get());
+        case host::AttrFormatName:
+            return abi::addressOf(kFormatName);
+        case host::AttrFileSize:
+            return abi::addressOf(&handle->fileSize);
+        case host::AttrHundred:
+            return 100;
+        default:  // 0x80080104 to 0x80080106 and every other identifier
+            return 0;
+    }
 }

@@ -1,8 +1,10 @@
+// CloseStream, and the release of a handle it shares with ExamineFile.
+#include "library/vectors.h"
 #include "platform/dos_calls.h"
 #include "platform/exec_calls.h"
 #include "stream/frame_buffer.h"
 #include "stream/handle_access.h"
-#include "stream/stream_open.h"
+#include "stream/handle_lifetime.h"
 
 void releaseStreamHandle(StreamHandle* handle) {
     if (handle == nullptr) return;
@@ -14,3 +16,6 @@ void releaseStreamHandle(StreamHandle* handle) {
     releaseFrameBuffer(handle);
     platform::freeVecTaskPooled(handle);
 }
+
+// CloseStream: the handle comes in D0, not A0 like the other stream vectors.
+void CloseStream(PluginBase*, uint32_t handle) { releaseStreamHandle(abi::pointerAt<StreamHandle>(handle)); }
