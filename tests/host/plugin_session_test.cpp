@@ -13,6 +13,7 @@
 #include "host/plugin_session.h"
 #include "sim/emulation.h"
 #include "tests/sim_services/dos_calls.h"
+#include "tests/support/system_misuse.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -60,13 +61,7 @@ struct Misuse {
 };
 
 void closeTwice(host::PluginSession& session, const kt::TempDir& dir) {
-    std::ofstream(dir.path("file")) << "bytes";
-    abi::Library* base = session.system().openLibrary(abi::dos::Name, 0);
-    const services_test::DosCalls dos(base);
-    const uint32_t file = dos.open(dir.path("file"));
-    dos.close(file);
-    dos.close(file);
-    session.system().closeLibrary(base);
+    kt::closeDosHandleTwice(session.system(), dir.path("file"));
 }
 
 void obtainUninitialised(host::PluginSession& session, const kt::TempDir&) {

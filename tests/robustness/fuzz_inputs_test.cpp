@@ -8,15 +8,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "abi/offsets.h"
 #include "fuzz/fuzz_host.h"
 #include "fuzz/seed_corpus.h"
 #include "tests/fixtures/file_bytes.h"
-#include "tests/sim_services/dos_calls.h"
+#include "tests/support/system_misuse.h"
 #include "tests/support/temp_dir.h"
 
 extern "C" int playOneInput(const uint8_t* data, size_t size);
@@ -61,16 +59,10 @@ TEST(FuzzInputs, Comments) { EXPECT_GT(replay("comments", commentsOneInput), 0u)
 // The targets' end-of-input check sees a dos handle closed twice.
 TEST(FuzzHostDeathTest, ADosHandleClosedTwiceEndsTheRun) {
     kt::TempDir dir;
-    std::ofstream(dir.path("file")) << "bytes";
     EXPECT_DEATH(
         {
             fuzz::Host host;
-            abi::Library* base = host.system().openLibrary(abi::dos::Name, 0);
-            const services_test::DosCalls dos(base);
-            const uint32_t file = dos.open(dir.path("file"));
-            dos.close(file);
-            dos.close(file);
-            host.system().closeLibrary(base);
+            kt::closeDosHandleTwice(host.system(), dir.path("file"));
             host.requireNothingLeft();
         },
         "fuzz invariant broken: dos misuse: ");
