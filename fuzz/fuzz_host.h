@@ -11,7 +11,6 @@
 
 #include "host/plugin_client.h"
 #include "host/plugin_session.h"
-#include "sim/system.h"
 #include "stream/stream_handle.h"
 
 namespace fuzz {

@@ -46,7 +46,7 @@ public:
 
     // Nothing the session's leftBehind() would name.
     ::testing::AssertionResult nothingLeft() const;
-    // Nothing the session's closeAndAccount() would name.
+    // Closes the plug-in: nothing the session's closeAndAccount() would name.
     ::testing::AssertionResult closeAndCheck();
 
 private:
