@@ -37,7 +37,7 @@ Figures pluginPlay(const CaseRequest& r) {
         if (ok) plugin.decodeToEnd();
         plugin.close();
     });
-    f["ok"] = ok;
+    f["ok"] = ok && plugin.clean();
     f["samples"] = static_cast<double>(plugin.framesDelivered());
     f["messages"] = plugin.messagesReceived();
     f["bytes_read"] = static_cast<double>(plugin.system().dos().bytesRead() - readBefore);
@@ -48,7 +48,7 @@ Figures pluginAlloc(const CaseRequest& r) {
     PluginPath plugin;
     if (!plugin.ready()) return {{"ok", 0}, {"no_library", 1}};
     const PlaybackAccount a = plugin.playAccounted(r.file.c_str(), r.totalSamples, r.blockSize);
-    return {{"ok", plugin.framesDelivered() > 0},
+    return {{"ok", plugin.framesDelivered() > 0 && plugin.clean()},
             {"samples", static_cast<double>(plugin.framesDelivered())},
             {"steady_allocations", static_cast<double>(a.steadyAllocations)},
             {"playback_allocations", static_cast<double>(a.playbackAllocations)},
@@ -82,7 +82,7 @@ Figures pluginExamine(const CaseRequest& r) {
     bool ok = false;
     Figures f;
     f["seconds"] = measure([&] { ok = plugin.examine(r.file.c_str()); });
-    f["ok"] = ok;
+    f["ok"] = ok && plugin.clean();
     f["bytes_read"] = static_cast<double>(plugin.system().dos().bytesRead() - readBefore);
     return f;
 }
@@ -113,10 +113,10 @@ Figures pluginSeek(const CaseRequest& r) {
     f["seconds"] = measure([&] {
         for (uint32_t s : r.seconds) good += plugin.seekTo(static_cast<int32_t>(s));
     });
-    f["ok"] = good == r.seconds.size();
     f["seeks"] = static_cast<double>(r.seconds.size());
     f["bytes_read"] = static_cast<double>(plugin.system().dos().bytesRead() - readBefore);
     plugin.close();
+    f["ok"] = good == r.seconds.size() && plugin.clean();
     return f;
 }
 

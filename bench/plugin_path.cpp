@@ -8,14 +8,10 @@ namespace bench {
 PluginPath::PluginPath()
     : hook_([this](const host::ReceivedMessage&) { ++messages_; }),
       buffer_(new uint32_t[host::MaxFramesPerCall]) {
-    base_ = system_.openLibrary("kestrel", 0);
-    client_ = host::PluginClient(base_);
+    if (session_.openPlugin()) client_ = session_.client();
 }
 
-PluginPath::~PluginPath() {
-    close();
-    if (base_) system_.closeLibrary(base_);
-}
+PluginPath::~PluginPath() { close(); }
 
 bool PluginPath::open(const char* path) {
     host::TagList tags;
@@ -44,7 +40,7 @@ void PluginPath::close() {
 }
 
 PlaybackAccount PluginPath::playAccounted(const char* path, uint64_t totalSamples, uint32_t blockSize) {
-    sim::Memory& memory = system_.memory();
+    sim::Memory& memory = system().memory();
     PlaybackAccount result;
     const uint32_t liveBefore = memory.allTasks().liveAllocations;
     const uint64_t beforeOpen = memory.allocationCount();

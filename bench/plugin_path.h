@@ -1,12 +1,12 @@
-// The plug-in as a host player drives it: a booted simulated system, the
-// library opened by name, and its vectors called through the jump table.
+// The plug-in as a host player drives it: a session on a booted simulated
+// system, and its vectors called through the jump table.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
-#include "player/plugin_client.h"
-#include "sim/system.h"
+#include "host/plugin_client.h"
+#include "host/plugin_session.h"
 
 namespace bench {
 
@@ -24,11 +24,9 @@ class PluginPath {
 public:
     PluginPath();
     ~PluginPath();
-    PluginPath(const PluginPath&) = delete;
-    PluginPath& operator=(const PluginPath&) = delete;
 
-    bool ready() const { return base_ != nullptr; }
-    sim::System& system() { return system_; }
+    bool ready() const { return session_.pluginOpen(); }
+    sim::System& system() { return session_.system(); }
 
     // OpenStream with a notification hook, as a player opens a file to play it.
     bool open(const char* path);
@@ -41,6 +39,8 @@ public:
     PlaybackAccount playAccounted(const char* path, uint64_t totalSamples, uint32_t blockSize);
     // ExamineFile with every query tag.
     bool examine(const char* path);
+    // No stream open, and nothing the session's leftBehind() would name.
+    bool clean() const { return handle_ == 0 && session_.leftBehind().empty(); }
 
     uint64_t framesDelivered() const { return frames_; }
     uint32_t messagesReceived() const { return messages_; }
@@ -48,9 +48,8 @@ public:
 private:
     int32_t decodeOnce();
 
-    sim::System system_;
-    abi::Library* base_ = nullptr;
-    host::PluginClient client_{nullptr};
+    host::PluginSession session_;
+    host::PluginClient client_{nullptr};  // the session's, copied once: the measured calls go straight to it
     host::NotificationHook hook_;
     uint32_t handle_ = 0;
     uint64_t frames_ = 0;

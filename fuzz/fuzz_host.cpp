@@ -32,7 +32,7 @@ sim::System& processSystem() {
 
 void holdImageLoaded() {
     static void* image = [] {
-        const std::string path = sim::defaultLibraryDir() + "/kestrel";
+        const std::string path = sim::defaultLibraryDir() + "/" + host::kPluginName;
         void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         if (handle == nullptr) std::fprintf(stderr, "cannot load %s: %s\n", path.c_str(), dlerror());
         return handle;
@@ -82,37 +82,25 @@ ScratchFile::~ScratchFile() {
     std::filesystem::remove_all(directory_, ignored);
 }
 
-// The library stays loaded between inputs: its last Close leaves it idle,
-// with muimaster.library closed and the open count at 0, as a fresh load.
-Host::Host() : system_(processSystem()), client_(system_.openLibrary("kestrel", 4)) {
-    require(client_.base() != nullptr, "the plug-in opens");
-    require(system_.findLibrary("kestrel")->lib_OpenCnt == 1, "the plug-in has this input as its only opener");
-}
-
-Host::~Host() {
-    system_.closeLibrary(client_.base());
-    require(system_.stats("kestrel").opens == system_.stats("kestrel").closes, "the library is closed");
-    require(system_.stats("muimaster.library").opens == system_.stats("muimaster.library").closes,
-            "muimaster.library is closed with the last opener");
-    require(!system_.forbidden(), "no Forbid left held");
-    system_.forgetHistory();
-}
-
 namespace {
-void requireNone(const std::vector<std::string>& errors, const char* what) {
-    if (!errors.empty()) std::fprintf(stderr, "%s: %s\n", what, errors.front().c_str());
-    require(errors.empty(), what);
+void requireNone(const host::Problems& problems) {
+    for (const auto& problem : problems) require(false, problem.c_str());
 }
 }  // namespace
 
-void Host::requireNothingLeft() {
-    require(system_.memory().currentTask().liveAllocations == 0, "no task-pooled memory left");
-    require(system_.dos().openFiles() == 0, "no file left open");
-    requireNone(system_.memory().errors(), "no misuse of memory");
-    requireNone(system_.dos().errors(), "no misuse of dos handles");
-    requireNone(system_.semaphoreErrors(), "no misuse of semaphores");
-    requireNone(system_.callErrors(), "no misuse of calls");
+// The library stays loaded between inputs: its last Close leaves it idle,
+// with muimaster.library closed and the open count at 0, as a fresh load.
+Host::Host() : host::PluginSession(processSystem()) {
+    if (!openPlugin()) require(false, openFailure().c_str());
+    require(base()->lib_OpenCnt == 1, "the plug-in has this input as its only opener");
 }
+
+Host::~Host() {
+    requireNone(closeAndAccount());
+    system().forgetHistory();
+}
+
+void Host::requireNothingLeft() const { requireNone(leftBehind()); }
 
 namespace {
 bool terminatedWithin(const char* field, size_t size) { return std::memchr(field, 0, size) != nullptr; }

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "player/plugin_client.h"
-#include "sim/system.h"
+#include "host/plugin_client.h"
+#include "host/plugin_session.h"
 #include "stream/stream_handle.h"
 
 namespace fuzz {
@@ -51,25 +51,16 @@ private:
 };
 
 // The plug-in opened on the process's system for one input, and closed
-// again, with the system's per-input records cleared, when it goes.
-class Host {
+// again, with the system's per-input records cleared, when it goes; closing
+// requires everything the session accounts for to be in order.
+class Host : public host::PluginSession {
 public:
     Host();
     ~Host();
-    Host(const Host&) = delete;
-    Host& operator=(const Host&) = delete;
 
-    sim::System& system() { return system_; }
-    const host::PluginClient& client() const { return client_; }
-
-    // After the plug-in has released everything of a call sequence: no
-    // task-pooled memory of this task, no open file, no misuse of memory,
-    // dos handles or semaphores.
-    void requireNothingLeft();
-
-private:
-    sim::System& system_;
-    host::PluginClient client_;
+    // After the plug-in has released everything of a call sequence: nothing
+    // the session's leftBehind() would name.
+    void requireNothingLeft() const;
 };
 
 // Every text field of the handle ends with a NUL inside the field.

@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "player/plugin_client.h"
+#include "host/plugin_client.h"
 
 namespace player {
 

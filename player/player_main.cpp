@@ -39,7 +39,7 @@ int usageError(const std::string& command, const std::string& message) {
 
 // The player's version, and the plug-in's as the loaded library states it.
 int printVersions() {
-    auto session = player::PluginSession::open();
+    auto session = player::openSession();
     if (!session) return player::kExitFailure;
     std::printf("%s %s\nplug-in: %s\n", player::kProgramName, player::kPlayerVersion, session->idString().c_str());
     return player::kExitSuccess;

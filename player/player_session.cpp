@@ -9,39 +9,15 @@
 
 namespace player {
 
-namespace {
-constexpr const char* kPluginName = "kestrel";
-constexpr uint32_t kPluginVersion = 4;
-}  // namespace
-
-std::unique_ptr<PluginSession> PluginSession::open() {
-    auto system = std::make_unique<sim::System>(sim::BootConfig{});
-    abi::Library* base = system->openLibrary(kPluginName, kPluginVersion);
-    if (base == nullptr) {
-        std::string why = "cannot open the " + std::string(kPluginName) + " plug-in (version " +
-              std::to_string(kPluginVersion) + ") from " + sim::defaultLibraryDir();
-        const std::string log = system->debug().text();
-        if (!log.empty()) why += ": " + log.substr(0, log.find('\n'));
-        reportError(why);
-        return nullptr;
-    }
-    return std::unique_ptr<PluginSession>(new PluginSession(std::move(system), base));
+std::unique_ptr<host::PluginSession> openSession() {
+    auto session = std::make_unique<host::PluginSession>();
+    if (session->openPlugin()) return session;
+    reportError(session->openFailure());
+    return nullptr;
 }
-
-PluginSession::PluginSession(std::unique_ptr<sim::System> system, abi::Library* base)
-    : system_(std::move(system)), client_(base) {}
-
-std::string PluginSession::idString() const {
-    const char* text = client_.base()->lib_IdString.get();
-    std::string id = text != nullptr ? text : "";
-    while (!id.empty() && (id.back() == '\n' || id.back() == '\r')) id.pop_back();
-    return id;
-}
-
-PluginSession::~PluginSession() { system_->closeLibrary(client_.base()); }
 
 int forEachFile(const std::vector<std::string>& paths, const FileAction& action, const RefusedAction& refused) {
-    auto session = PluginSession::open();
+    auto session = openSession();
     if (!session) return kExitFailure;
     int status = kExitSuccess;
     SpooledInput standardInput;

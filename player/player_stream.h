@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "player/plugin_client.h"
+#include "host/plugin_client.h"
 #include "stream/stream_handle.h"
 
 namespace player {

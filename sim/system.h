@@ -138,6 +138,9 @@ public:
     virtual std::vector<MuiObjectInfo> objects() const = 0;  // every created object, in creation order
     // Host side: MUI_DisposeObject through the jump table.
     virtual void dispose(uint32_t object) = 0;
+    // Misuse seen: an object disposed twice or unknown, a group given a
+    // child that is not a live object. Empty when all was well.
+    virtual std::vector<std::string> errors() const = 0;
 };
 
 class DebugLog {

@@ -31,7 +31,7 @@ int runAbout(const Arguments& args) {
         else if (scan.atOption()) scan.unknownOption();
         else throw UsageError("takes no files");
     }
-    auto session = PluginSession::open();
+    auto session = openSession();
     if (!session) return kExitFailure;
     const auto& client = session->client();
     const uint32_t record = client.aboutPanel(host::PanelCreate, 0);

@@ -135,7 +135,7 @@ int runInfo(const Arguments& args) {
     }
     if (paths.empty()) throw UsageError("needs at least one file");
 
-    return forEachFile(paths, [json](PluginSession& session, const std::string& path) {
+    return forEachFile(paths, [json](host::PluginSession& session, const std::string& path) {
         FileAnswers answers;
         const bool examined = examine(session.client(), path, answers);
         const auto stream = examined ? openedStream(session.client(), path) : std::nullopt;

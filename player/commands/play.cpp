@@ -171,7 +171,7 @@ void printSummary(std::FILE* out, const std::optional<Output>& output, uint64_t 
 // failed decode takes its partial output away unless asked to keep it.
 class FilePlayback {
 public:
-    FilePlayback(PluginSession& session, const PlayOptions& options, const std::string& path)
+    FilePlayback(host::PluginSession& session, const PlayOptions& options, const std::string& path)
         : session_(session), options_(options), path_(path), output_(outputOf(options, path)) {}
 
     int run() {
@@ -261,7 +261,7 @@ private:
         return kExitFailure;
     }
 
-    PluginSession& session_;
+    host::PluginSession& session_;
     const PlayOptions& options_;
     const std::string& path_;
     std::optional<Output> output_;
@@ -270,7 +270,7 @@ private:
 };
 
 int playFiles(const PlayOptions& options) {
-    return forEachFile(options.paths, [&](PluginSession& session, const std::string& path) {
+    return forEachFile(options.paths, [&](host::PluginSession& session, const std::string& path) {
         return FilePlayback(session, options, path).run();
     });
 }

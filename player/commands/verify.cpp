@@ -124,7 +124,7 @@ Finding check(const PlayerStream& stream, const std::optional<Signature>& signat
 }
 
 // Answers the exit status of one file.
-int verifyFile(PluginSession& session, const std::string& path) {
+int verifyFile(host::PluginSession& session, const std::string& path) {
     auto stream = PlayerStream::open(session.client(), path, nullptr);
     if (!stream) {
         reportFileError(path, refusalReason(path));

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "library/plugin_base.h"
-#include "player/plugin_client.h"
+#include "host/plugin_client.h"
 #include "sim/system.h"
 
 namespace {

@@ -114,6 +114,25 @@ TEST(PlayerCommandLine, HelpForTheProgramAndEachCommand) {
     }
 }
 
+// A player whose library directory holds no plug-in: one line that names
+// the library, its version and where it was looked for.
+TEST(PlayerCommandLine, WithoutThePluginSaysWhatItLookedForAndWhere) {
+    kt::TempDir scratch;
+    std::filesystem::create_directory(scratch.path("bin"));
+    const std::string copy = scratch.path("bin/kestrel-player");
+    std::filesystem::copy_file(KESTREL_PLAYER, copy);
+    for (const char* command : {"--version", "about"}) {
+        const PlayerRun run = runPlayerAt(copy, {command});
+        EXPECT_EQ(run.exitCode, 1) << command;
+        EXPECT_EQ(run.out, "") << command;
+        const auto lines = run.errLines();
+        ASSERT_FALSE(lines.empty()) << command;
+        const std::string expected = "kestrel-player: cannot open the kestrel plug-in (version 4) from " +
+                                     scratch.path("bin/../libs");
+        EXPECT_EQ(lines[0].substr(0, expected.size()), expected) << command;
+    }
+}
+
 TEST(PlayerCommandLine, AboutDrawsTheCentredBoldPanel) {
     const PlayerRun run = runPlayer({"about", "--ansi"});
     ASSERT_EQ(run.exitCode, 0) << run.err;

@@ -34,11 +34,16 @@ std::vector<std::string> PlayerRun::errLines() const {
     return lines;
 }
 
-PlayerRun runPlayer(const std::vector<std::string>& args, const std::string& inputPath) {
+PlayerRun runPlayerAt(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& inputPath) {
     std::vector<std::string> argv = emulatorWords();
-    argv.push_back(KESTREL_PLAYER);
+    argv.push_back(program);
     argv.insert(argv.end(), args.begin(), args.end());
     return resultOf(fixtures::runProgram(argv, inputPath));
+}
+
+PlayerRun runPlayer(const std::vector<std::string>& args, const std::string& inputPath) {
+    return runPlayerAt(KESTREL_PLAYER, args, inputPath);
 }
 
 PlayerRun runPlayerShell(const std::string& shell) {

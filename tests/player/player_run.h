@@ -20,6 +20,9 @@ struct PlayerRun {
 // The player with these arguments (under the emulator on ppc), standard
 // input from `inputPath` or /dev/null.
 PlayerRun runPlayer(const std::vector<std::string>& args, const std::string& inputPath = "");
+// The same for a copy of the player at `program`.
+PlayerRun runPlayerAt(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& inputPath = "");
 
 // The player through /bin/sh: `shell` is a command line in which PLAYER
 // stands for the player (with the emulator on ppc), e.g.

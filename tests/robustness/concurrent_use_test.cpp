@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "library/host_conventions.h"
-#include "player/plugin_client.h"
+#include "host/plugin_client.h"
 #include "sim/system.h"
 #include "tests/fixtures/fixtures.h"
 #include "tests/support/temp_dir.h"

@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_host.h"
 #include "fuzz/seed_corpus.h"
 #include "tests/fixtures/file_bytes.h"
+#include "tests/support/system_misuse.h"
 #include "tests/support/temp_dir.h"
 
 extern "C" int playOneInput(const uint8_t* data, size_t size);
@@ -53,5 +55,17 @@ size_t replay(const char* name, Target target) {
 TEST(FuzzInputs, Play) { EXPECT_GT(replay("play", playOneInput), 0u); }
 TEST(FuzzInputs, Examine) { EXPECT_GT(replay("examine", examineOneInput), 0u); }
 TEST(FuzzInputs, Comments) { EXPECT_GT(replay("comments", commentsOneInput), 0u); }
+
+// The targets' end-of-input check sees a dos handle closed twice.
+TEST(FuzzHostDeathTest, ADosHandleClosedTwiceEndsTheRun) {
+    kt::TempDir dir;
+    EXPECT_DEATH(
+        {
+            fuzz::Host host;
+            kt::closeDosHandleTwice(host.system(), dir.path("file"));
+            host.requireNothingLeft();
+        },
+        "fuzz invariant broken: dos misuse: ");
+}
 
 }  // namespace

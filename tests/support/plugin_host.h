@@ -1,6 +1,6 @@
-// The host side of a test: a freshly booted simulated system with the
-// plug-in opened by name, a client for its vectors, a notification hook
-// that keeps every message, and the checks that nothing was left behind.
+// The host side of a test: a session on a freshly booted simulated system,
+// a notification hook that keeps every message, and the session's end
+// checks as assertions.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "player/plugin_client.h"
-#include "sim/system.h"
+#include "host/plugin_client.h"
+#include "host/plugin_session.h"
 
 namespace kt {
 
@@ -29,25 +29,11 @@ struct OpenOptions {
     std::optional<uint32_t> hostValue = {};  // tag 0x80080003
 };
 
-class PluginHost {
+class PluginHost : public host::PluginSession {
 public:
     // Boots a system; with `openNow` also opens the plug-in and fails the
     // running test when it does not open.
     explicit PluginHost(sim::BootConfig config = {}, bool openNow = true);
-    ~PluginHost();
-    PluginHost(const PluginHost&) = delete;
-    PluginHost& operator=(const PluginHost&) = delete;
-
-    sim::System& system() { return system_; }
-
-    // Opens the library "kestrel"; answers whether it opened.
-    bool openPlugin();
-    // Closes it if open (any number of times).
-    void closePlugin();
-    bool pluginOpen() const { return base_ != nullptr; }
-    abi::Library* base() const { return base_; }
-    // Requires the plug-in to be open.
-    const host::PluginClient& client() const;
 
     abi::Hook* hook() { return hook_.hook(); }
     const std::vector<host::ReceivedMessage>& messages() const { return messages_; }
@@ -58,16 +44,12 @@ public:
     // `maxCalls` calls were made).
     Playback playToEnd(uint32_t handle, uint32_t maxCalls = 100000);
 
-    // The calling task holds no task-pooled memory, no file is open and
-    // neither memory, semaphores, dos handles nor calls saw misuse.
-    ::testing::AssertionResult nothingLeft();
-    // Closes the plug-in, then nothingLeft() and no MUI object alive.
+    // Nothing the session's leftBehind() would name.
+    ::testing::AssertionResult nothingLeft() const;
+    // Closes the plug-in: nothing the session's closeAndAccount() would name.
     ::testing::AssertionResult closeAndCheck();
 
 private:
-    sim::System system_;
-    abi::Library* base_ = nullptr;
-    std::optional<host::PluginClient> client_;
     std::vector<host::ReceivedMessage> messages_;
     host::NotificationHook hook_;
 };

@@ -1,4 +1,4 @@
-#include "player/plugin_client.h"
+#include "host/plugin_client.h"
 
 #include <cstring>
 
