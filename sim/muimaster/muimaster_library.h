@@ -28,9 +28,7 @@ public:
     // has been unloaded, directly.
     void dispose(uint32_t object) override;
 
-    // Misuse seen: an object disposed twice or unknown, a group given a
-    // child that is not a live object. Empty when all was well.
-    std::vector<std::string> errors() const { return objects_.errors(); }
+    std::vector<std::string> errors() const override { return objects_.errors(); }
 
 private:
     static uint32_t newObjectEntry(MuimasterLibrary* self, const char* className, const abi::TagItem* tags);
