@@ -47,7 +47,10 @@ if(NOT KESTREL_TARGET STREQUAL "i386-fuzz")
   endif()
 endif()
 
-if(NOT KESTREL_TARGET STREQUAL "i386-fuzz")
+# The tests need GoogleTest; the player alone does not (scripts/demo
+# configures with BUILD_TESTING off when GoogleTest is not built yet).
+option(BUILD_TESTING "Build the tests (needs GoogleTest for this target)" ON)
+if(BUILD_TESTING AND NOT KESTREL_TARGET STREQUAL "i386-fuzz")
   find_package(GTest 1.12 CONFIG)
   if(NOT GTest_FOUND)
     message(FATAL_ERROR "GoogleTest for ${KESTREL_TARGET} was not found in CMAKE_PREFIX_PATH "
