@@ -64,7 +64,8 @@ if(BUILD_TESTING AND NOT KESTREL_TARGET STREQUAL "i386-fuzz")
   find_package(GTest 1.12 CONFIG)
   if(NOT GTest_FOUND)
     message(FATAL_ERROR "GoogleTest for ${KESTREL_TARGET} was not found in CMAKE_PREFIX_PATH "
-      "(${CMAKE_PREFIX_PATH}): run scripts/setup, which builds it into the cache")
+      "(${CMAKE_PREFIX_PATH}): run scripts/setup, which builds it into the cache, "
+      "or configure with -DBUILD_TESTING=OFF to build without the tests")
   endif()
   # <cxxabi.h> declares `namespace abi = __cxxabiv1`, which clashes with our
   # own abi namespace; GoogleTest then does without demangled type names
