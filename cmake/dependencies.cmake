@@ -1,12 +1,22 @@
 # libFLAC and GoogleTest, each built for this target into the cache by
-# scripts/setup and found through CMAKE_PREFIX_PATH: the presets name the
-# cache's stable links, libflac-TARGET and googletest-TARGET, and so does
-# the default when none is given.
+# scripts/setup and found through CMAKE_PREFIX_PATH, which by default names
+# the cache's stable links, libflac-TARGET and googletest-TARGET. The cache
+# is KESTREL_CACHE (the variable or the environment's), else the one of
+# /var/cache/kestrel and the user's own cache directory that setup built
+# this target in (setup uses the latter where it cannot write the former).
 set(default_cache /var/cache/kestrel)
 if(DEFINED ENV{KESTREL_CACHE})
   set(default_cache $ENV{KESTREL_CACHE})
+else()
+  set(user_cache $ENV{HOME}/.cache/kestrel)
+  if(DEFINED ENV{XDG_CACHE_HOME})
+    set(user_cache $ENV{XDG_CACHE_HOME}/kestrel)
+  endif()
+  if(NOT EXISTS ${default_cache}/libflac-${KESTREL_TARGET} AND EXISTS ${user_cache}/libflac-${KESTREL_TARGET})
+    set(default_cache ${user_cache})
+  endif()
 endif()
-set(KESTREL_CACHE ${default_cache} CACHE PATH "Where scripts/setup builds libFLAC and GoogleTest")
+set(KESTREL_CACHE ${default_cache} CACHE PATH "Where scripts/setup builds libFLAC, newlib and GoogleTest")
 if(NOT CMAKE_PREFIX_PATH)
   set(CMAKE_PREFIX_PATH ${KESTREL_CACHE}/libflac-${KESTREL_TARGET} ${KESTREL_CACHE}/googletest-${KESTREL_TARGET}
       CACHE STRING "")
@@ -47,11 +57,15 @@ if(NOT KESTREL_TARGET STREQUAL "i386-fuzz")
   endif()
 endif()
 
-if(NOT KESTREL_TARGET STREQUAL "i386-fuzz")
+# The tests need GoogleTest; the player alone does not (scripts/demo
+# configures with BUILD_TESTING off when GoogleTest is not built yet).
+option(BUILD_TESTING "Build the tests (needs GoogleTest for this target)" ON)
+if(BUILD_TESTING AND NOT KESTREL_TARGET STREQUAL "i386-fuzz")
   find_package(GTest 1.12 CONFIG)
   if(NOT GTest_FOUND)
     message(FATAL_ERROR "GoogleTest for ${KESTREL_TARGET} was not found in CMAKE_PREFIX_PATH "
-      "(${CMAKE_PREFIX_PATH}): run scripts/setup, which builds it into the cache")
+      "(${CMAKE_PREFIX_PATH}): run scripts/setup, which builds it into the cache, "
+      "or configure with -DBUILD_TESTING=OFF to build without the tests")
   endif()
   # <cxxabi.h> declares `namespace abi = __cxxabiv1`, which clashes with our
   # own abi namespace; GoogleTest then does without demangled type names

@@ -15,7 +15,8 @@ kestrel_cache_dir() {
 }
 
 cache=$(kestrel_cache_dir)
-log=$cache/setup.log
+# setup gives each of its build chains a log of its own.
+log=${KESTREL_SETUP_LOG:-$cache/setup.log}
 mkdir -p "$cache"
 
 say() { printf 'setup: %s\n' "$*"; }
