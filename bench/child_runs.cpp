@@ -166,6 +166,21 @@ Figures runUnderQemu(const CaseRequest& request, const PowerPcRunner& runner, co
     return f;
 }
 
+namespace {
+// Where a demangled name's parameter list begins: the first "(" outside
+// template arguments, so "entry<Call<-42, int (unsigned)>>(...)" keeps its
+// template arguments whole.
+size_t parameterListStart(const std::string& name) {
+    int depth = 0;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (name[i] == '<') ++depth;
+        if (name[i] == '>' && depth > 0) --depth;
+        if (name[i] == '(' && depth == 0) return i;
+    }
+    return name.size();
+}
+}  // namespace
+
 std::map<std::string, double> functionCosts(const std::string& outFile) {
     int status = 0;
     const std::string text = capture(
@@ -191,7 +206,7 @@ std::map<std::string, double> functionCosts(const std::string& outFile) {
         // Short names: no parameter lists; unnamed code by its object.
         for (size_t a; (a = function.find("(anonymous namespace)")) != std::string::npos;)
             function.replace(a, 21, "{anon}");
-        if (const size_t paren = function.find('('); paren != std::string::npos) function.resize(paren);
+        function.resize(parameterListStart(function));
         // libFLAC's local functions have no symbols; they sit in the image
         // on one side and in the driver on the other.
         if (function.rfind("0x", 0) == 0)
