@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 
 #include <cstring>
+#include <limits>
 
 #include "sim/loader/resident_scan.h"
 
@@ -119,18 +120,21 @@ std::vector<Symbol> readSymbols(const ObjectFile& file, const std::vector<Sectio
 }
 
 // Where the allocated sections go within one arena, and how big it is.
+// Counted in 64 bits: cleared sections take no room in the file, so their
+// sizes alone could wrap a 32-bit sum and overlap what follows.
 size_t layOut(std::vector<Section>& sections, std::vector<uint32_t>& offsets) {
-    size_t end = 0;
+    uint64_t end = 0;
     offsets.assign(sections.size(), 0);
     for (size_t i = 0; i < sections.size(); ++i) {
         const Section& s = sections[i];
         if ((s.flags & SHF_ALLOC) == 0 || s.size == 0) continue;
-        const size_t align = s.align > 1 ? s.align : 1;
+        const uint64_t align = s.align > 1 ? s.align : 1;
         end = (end + align - 1) / align * align;
         offsets[i] = static_cast<uint32_t>(end);
         end += s.size;
+        if (end > std::numeric_limits<uint32_t>::max()) throw Refusal("the sections do not fit in memory");
     }
-    return end;
+    return static_cast<size_t>(end);
 }
 
 uint32_t symbolAddress(const Symbol& symbol, const std::vector<Section>& sections) {
@@ -208,6 +212,11 @@ void relocate(const ObjectFile& file, const std::vector<Section>& sections, cons
 void checkAbox(const std::vector<Symbol>& symbols, const std::vector<Section>& sections) {
     for (const Symbol& symbol : symbols) {
         if (symbol.name != "__abox__" || symbol.binding != STB_GLOBAL) continue;
+        const bool inSection = symbol.sectionIndex < sections.size() &&
+                               sections[symbol.sectionIndex].loaded != nullptr &&
+                               sections[symbol.sectionIndex].size >= 4 &&
+                               symbol.value <= sections[symbol.sectionIndex].size - 4;
+        if (!inSection) throw Refusal("__abox__ is not within a loaded section");
         const uint32_t value = big32(abi::pointerAt<const unsigned char>(symbolAddress(symbol, sections)));
         if (value != 1) throw Refusal("__abox__ is " + std::to_string(value) + ", not 1");
         return;
