@@ -54,6 +54,12 @@ function(kestrel_image_compile_options target folder)
     # The loader takes no position-independent code and no small data.
     set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
     target_compile_options(${target} PRIVATE -fno-pic -msdata=none)
+    # The debugging information names the sources under /usr/src/kestrel,
+    # not under the clone's directory, so that the release's debug file is
+    # the same from any clone. The tree's own prefix comes last: it lies
+    # inside the sources' and the last match counts.
+    target_compile_options(${target} PRIVATE -ffile-prefix-map=${CMAKE_SOURCE_DIR}=/usr/src/kestrel
+      -ffile-prefix-map=${CMAKE_BINARY_DIR}=/usr/src/kestrel/build/ppc)
   elseif(KESTREL_TARGET STREQUAL "i386-fuzz")
     # The sanitizer build keeps the host's C library (library/CMakeLists.txt).
     target_compile_definitions(${target} PRIVATE KESTREL_HOST_C_LIBRARY)
