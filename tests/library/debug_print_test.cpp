@@ -86,7 +86,7 @@ TEST(DebugPrint, IsTheSystemCallWithTheTextsAddress) {
     ASSERT_EQ(loaded.exitCode, 0) << loaded.errors;
     const ImagePlaces places = parsePlaces(loaded.output);
     ASSERT_EQ(places.texts.size(), 1u) << "the refusal text, once in the image";
-    ASSERT_EQ(places.systemCalls.size(), 1u) << "the image makes one system call, the debug print";
+    ASSERT_EQ(places.systemCalls.size(), 1u) << "one system-call instruction in the image, the debug print's";
 
     kt::TempDir directory;
     const std::string log = directory.path("qemu.log");
