@@ -5,6 +5,7 @@
 // so the two sides cannot disagree about a register or a type.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <type_traits>
 
@@ -64,6 +65,7 @@ struct RegisterCall<Offset, Result(Args...), Registers...> {
     static_assert(((Registers != A6 && Registers != A7) && ...), "A6 holds the base and A7 the stack");
     static_assert(distinctRegisters<Registers...>(), "each argument has a register of its own");
     static constexpr int32_t offset = Offset;
+    static constexpr std::array<Reg, sizeof...(Registers)> registers{Registers...};  // in argument order
 
     // Sets the argument registers and A6, and calls the slot through the
     // handle's EmulCallDirectOS.

@@ -24,13 +24,19 @@ constexpr int32_t FreeTaskPooled = -864;
 constexpr int32_t AllocVecTaskPooled = -870;
 constexpr int32_t FreeVecTaskPooled = -876;
 constexpr int32_t NewGetSystemAttrsA = -906;
-// The system call gate (the `sc` instruction on the real machine): a native
-// slot taking (execBase, call number, argument).
-constexpr int32_t SystemCall = -912;
+// System call numbers (not library vectors): the debug print takes its text.
 constexpr uint32_t SystemCallDebugPrint = 0x406;
+#if !defined(__powerpc__)
+// The i386 image runs only inside the simulated system, whose exec stands
+// in for the processor's system-call instruction with a native slot taking
+// (execBase, call number, argument). On the real system this slot is an
+// ordinary register-convention function: nothing built for PowerPC knows
+// the gate.
+constexpr int32_t SystemCall = -912;
 // The simulated system's own call on i386, where no register can hold the
 // task's EmulHandle: answers the calling task's handle.
 constexpr uint32_t SystemCallEmulHandle = 0x7F01;
+#endif
 }  // namespace exec
 
 namespace dos {

@@ -40,7 +40,9 @@ using FreeVecTaskPooled = RegisterCall<abi::exec::FreeVecTaskPooled, void(void* 
 using NewGetSystemAttrsA = RegisterCall<abi::exec::NewGetSystemAttrsA,
                                         uint32_t(void* buffer, uint32_t size, uint32_t attribute, const TagItem* tags),
                                         A0, D0, D1, A1>;
+#if !defined(__powerpc__)
 using SystemCall = NativeCall<abi::exec::SystemCall, uint32_t(uint32_t number, uint32_t argument)>;
+#endif
 }  // namespace exec
 
 namespace dos {

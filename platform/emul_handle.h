@@ -1,13 +1,14 @@
 // The calling task's EmulHandle, as the image reaches it. On PowerPC it is
 // in r2, as on the real system. On i386 no register can be spared for it:
-// exec's system call gate answers it. Nothing else in the image knows the
-// difference.
+// the simulated system's own call through exec's gate answers it. Nothing
+// else in the image knows the difference.
 #pragma once
 
 #include "abi/emul_handle.h"
+#if !defined(__powerpc__)
 #include "abi/offsets.h"
-#include "abi/operations.h"
-#include "platform/system_bases.h"
+#include "platform/system_call.h"
+#endif
 
 namespace platform {
 
@@ -17,8 +18,7 @@ inline abi::EmulHandle& emulHandle() {
     asm("mr %0,2" : "=r"(handle));
     return *handle;
 #else
-    return *abi::pointerAt<abi::EmulHandle>(
-        abi::op::exec::SystemCall::call(SysBase, abi::exec::SystemCallEmulHandle, 0));
+    return *abi::pointerAt<abi::EmulHandle>(systemCall(abi::exec::SystemCallEmulHandle, 0));
 #endif
 }
 

@@ -2,6 +2,7 @@
 
 #include "abi/operations.h"
 #include "platform/register_calls.h"
+#include "platform/system_call.h"
 #include "platform/system_bases.h"
 
 namespace platform {
@@ -24,10 +25,6 @@ void freeTaskPooled(void* memory, uint32_t size) { call<op::FreeTaskPooled>(SysB
 void* allocVecTaskPooled(uint32_t size) { return call<op::AllocVecTaskPooled>(SysBase, size); }
 void freeVecTaskPooled(void* memory) { call<op::FreeVecTaskPooled>(SysBase, memory); }
 
-// The debug print is a system call, not a library vector; it goes through
-// exec's system call gate.
-void debugPrint(const char* text) {
-    op::SystemCall::call(SysBase, abi::exec::SystemCallDebugPrint, abi::addressOf(text));
-}
+void debugPrint(const char* text) { systemCall(abi::exec::SystemCallDebugPrint, abi::addressOf(text)); }
 
 }  // namespace platform

@@ -20,6 +20,8 @@ void* allocTaskPooled(uint32_t size);
 void freeTaskPooled(void* memory, uint32_t size);
 void* allocVecTaskPooled(uint32_t size);
 void freeVecTaskPooled(void* memory);
+// Writes `text` to the system's debug output (a system call, not an exec
+// function).
 void debugPrint(const char* text);
 
 }  // namespace platform

@@ -57,13 +57,17 @@ uint32_t NewGetSystemAttrsA(Exec* exec, void* buffer, uint32_t size, uint32_t at
     return exec->systemAttribute(buffer, size, attribute);
 }
 
-// The debug print, and on i386 the way to the task's EmulHandle.
+#if !defined(__powerpc__)
+// The i386 image's system calls: the debug print, and the way to the task's
+// EmulHandle. A PowerPC image makes its system calls with the processor's
+// instruction, which qemu's user mode does not let the system see.
 uint32_t SystemCall(uint32_t execBase, uint32_t number, uint32_t argument) {
     if (number == abi::exec::SystemCallEmulHandle) return abi::addressOf(&emulHandle());
     auto& exec = *static_cast<Exec*>(libraryContext(abi::pointerAt<abi::Library>(execBase)));
     if (number == abi::exec::SystemCallDebugPrint) exec.debug().write(abi::pointerAt<const char>(argument));
     return 0;
 }
+#endif
 
 }  // namespace entries
 }  // namespace
@@ -71,8 +75,7 @@ uint32_t SystemCall(uint32_t execBase, uint32_t number, uint32_t argument) {
 LibraryVectors execVectors() {
     namespace op = abi::op::exec;
     LibraryVectors vectors;
-    vectors.reach(abi::exec::SystemCall)
-        .set<op::InitStruct, entries::InitStruct>()
+    vectors.set<op::InitStruct, entries::InitStruct>()
         .set<op::Forbid, entries::Forbid>()
         .set<op::Permit, entries::Permit>()
         .set<op::AllocMem, entries::AllocMem>()
@@ -88,8 +91,10 @@ LibraryVectors execVectors() {
         .set<op::FreeTaskPooled, entries::FreeTaskPooled>()
         .set<op::AllocVecTaskPooled, entries::AllocVecTaskPooled>()
         .set<op::FreeVecTaskPooled, entries::FreeVecTaskPooled>()
-        .set<op::NewGetSystemAttrsA, entries::NewGetSystemAttrsA>()
-        .setNative<op::SystemCall>(entries::SystemCall);
+        .set<op::NewGetSystemAttrsA, entries::NewGetSystemAttrsA>();
+#if !defined(__powerpc__)
+    vectors.setNative<op::SystemCall>(entries::SystemCall);
+#endif
     return vectors;
 }
 

@@ -50,19 +50,62 @@ int searchObject(dl_phdr_info* info, size_t, void* data) {
 
 #endif
 
+#if defined(__powerpc__)
+// One line of /proc/self/maps: its range, its permissions, and whether a
+// file backs it.
+struct MapsEntry {
+    unsigned long start = 0, end = 0;
+    std::string permissions;
+    bool anonymous = false;
+};
+
+std::vector<MapsEntry> mapsEntries() {
+    std::vector<MapsEntry> entries;
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        MapsEntry entry;
+        char permissions[8] = {};
+        unsigned long offset = 0, inode = 0;
+        int pathAt = 0;
+        if (std::sscanf(line.c_str(), "%lx-%lx %7s %lx %*s %lu %n", &entry.start, &entry.end, permissions, &offset,
+                        &inode, &pathAt) < 5) {
+            continue;
+        }
+        entry.permissions = permissions;
+        entry.anonymous = inode == 0 && line.find_first_not_of(' ', size_t(pathAt)) == std::string::npos;
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+bool continues(const MapsEntry& before, const MapsEntry& after) {
+    return before.end == after.start && before.anonymous && after.anonymous &&
+           before.permissions == after.permissions;
+}
+#endif
+
 }  // namespace
 
 #if defined(__powerpc__)
-// The PowerPC image lives in the mapping the simulated loader made for it.
-const abi::Resident* findResidentTag(const void* inImage) {
+// qemu lists the loader's one block as several lines where it protects the
+// pages it has translated code from: contiguous anonymous lines with the
+// same permissions are joined again.
+Mapping mappingOf(const void* inImage) {
     const auto address = reinterpret_cast<uintptr_t>(inImage);
-    std::ifstream maps("/proc/self/maps");
-    for (std::string line; std::getline(maps, line);) {
-        unsigned long start = 0, end = 0;
-        if (std::sscanf(line.c_str(), "%lx-%lx", &start, &end) != 2 || address < start || address >= end) continue;
-        return scanSegment(reinterpret_cast<const unsigned char*>(start), end - start);
+    const std::vector<MapsEntry> entries = mapsEntries();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (address < entries[i].start || address >= entries[i].end) continue;
+        size_t first = i, last = i;
+        while (first > 0 && continues(entries[first - 1], entries[first])) --first;
+        while (last + 1 < entries.size() && continues(entries[last], entries[last + 1])) ++last;
+        return {reinterpret_cast<const unsigned char*>(entries[first].start), entries[last].end - entries[first].start};
     }
-    return nullptr;
+    return {};
+}
+
+const abi::Resident* findResidentTag(const void* inImage) {
+    const Mapping image = mappingOf(inImage);
+    return image.start != nullptr ? scanSegment(image.start, image.size) : nullptr;
 }
 #else
 const abi::Resident* findResidentTag(const void* inImage) {

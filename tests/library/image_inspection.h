@@ -2,6 +2,7 @@
 // way the loader finds it, and the output of a program run on its file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -14,6 +15,16 @@ namespace kestrel_test {
 // address in the image, e.g. the library's name): the 0x4AFC word on an
 // even address whose rt_MatchTag points at itself. Null if none.
 const abi::Resident* findResidentTag(const void* inImage);
+
+#if defined(__powerpc__)
+// The PowerPC image lives in the mapping the simulated loader made for it:
+// the mapping that holds `inImage`, empty when none does.
+struct Mapping {
+    const unsigned char* start = nullptr;
+    size_t size = 0;
+};
+Mapping mappingOf(const void* inImage);
+#endif
 
 // Runs `argv` (argv[0] a full path) with LC_ALL=C and answers its standard
 // output; `status` gets the exit status.

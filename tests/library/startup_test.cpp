@@ -8,10 +8,20 @@
 #include <vector>
 
 #include "sim/system.h"
+#include "tests/library/startup_refusal.h"
 
 namespace {
 
-const char kNoAltiVec[] = "kestrel: No AltiVec unit detected. Please try the heron build\n";
+using kestrel_test::kNoAltiVec;
+
+// The i386 image writes to the debug output through the simulated exec,
+// which captures it; the PowerPC image makes the processor's system call,
+// which the system never sees (debug_print_test.cpp checks that call).
+#if defined(__powerpc__)
+constexpr bool kDebugOutputCaptured = false;
+#else
+constexpr bool kDebugOutputCaptured = true;
+#endif
 const char* const kStartupLibraries[] = {"dos.library", "intuition.library", "utility.library", "keymap.library"};
 
 struct StartupCase {
@@ -36,7 +46,7 @@ TEST_P(Startup, LoadsOrRefusesCleanly) {
 
     EXPECT_EQ(base != nullptr, c.loads);
     EXPECT_EQ(system.findLibrary("kestrel") != nullptr, c.loads);
-    if (c.writesMessage) {
+    if (c.writesMessage && kDebugOutputCaptured) {
         EXPECT_EQ(system.debug().text(), kNoAltiVec);
         EXPECT_EQ(system.debug().writes(), 1u);
     } else {

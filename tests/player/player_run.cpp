@@ -3,19 +3,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/emulator.h"
 #include "tests/support/temp_dir.h"
 
 namespace player_test {
 
 namespace {
-
-std::vector<std::string> emulatorWords() {
-    std::vector<std::string> words;
-    std::stringstream in(KESTREL_PLAYER_EMULATOR);
-    for (std::string word; std::getline(in, word, '|');)
-        if (!word.empty()) words.push_back(word);
-    return words;
-}
 
 PlayerRun resultOf(const fixtures::ProgramResult& result) {
     PlayerRun run;
@@ -36,7 +29,7 @@ std::vector<std::string> PlayerRun::errLines() const {
 
 PlayerRun runPlayerAt(const std::string& program, const std::vector<std::string>& args,
                       const std::string& inputPath) {
-    std::vector<std::string> argv = emulatorWords();
+    std::vector<std::string> argv = kt::emulatorWords();
     argv.push_back(program);
     argv.insert(argv.end(), args.begin(), args.end());
     return resultOf(fixtures::runProgram(argv, inputPath));
@@ -48,7 +41,7 @@ PlayerRun runPlayer(const std::vector<std::string>& args, const std::string& inp
 
 PlayerRun runPlayerShell(const std::string& shell) {
     std::string player;
-    for (const auto& word : emulatorWords()) player += word + " ";
+    for (const auto& word : kt::emulatorWords()) player += word + " ";
     player += KESTREL_PLAYER;
     std::string line = shell;
     for (size_t at; (at = line.find("PLAYER")) != std::string::npos;) line.replace(at, 6, player);

@@ -33,13 +33,18 @@ TEST(EmulHandle, EveryThreadHasItsOwnAtItsThreadPointer) {
 }
 
 // Every slot holds the trap word but the native ones: exec's system call
-// gate and dos's 64-bit seek and examination. The plug-in has no native slot.
+// gate (i386 only) and dos's 64-bit seek and examination. The plug-in has
+// no native slot.
 TEST(JumpTable, SlotsHoldTheTrapWordExceptNativeOnes) {
     const struct {
         const char* library;
         std::vector<int32_t> nativeOffsets;
     } cases[] = {
+#if defined(__powerpc__)
+        {"exec.library", {}},
+#else
         {"exec.library", {abi::exec::SystemCall}},
+#endif
         {abi::dos::Name, {abi::dos::Seek64, abi::dos::ExamineFH64}},
         {abi::utility::Name, {}},
         {"kestrel", {}},
@@ -71,7 +76,9 @@ struct RefusedCall {
 // operations the simulated system offers; exec -918 is past its last slot.
 const RefusedCall kRefusedCalls[] = {
     {"dos.library", abi::dos::Seek64, "the slot is not a trap"},
+#if !defined(__powerpc__)
     {"exec.library", abi::exec::SystemCall, "the slot is not a trap"},
+#endif
     {"exec.library", -300, "the simulated system does not implement it"},
     {"dos.library", -54, "the simulated system does not implement it"},
     {"exec.library", -918, "the library has no such slot"},

@@ -132,6 +132,9 @@ TEST(ExecBase, AltiVecQueryAnswersAsConfigured) {
     }
 }
 
+#if !defined(__powerpc__)
+// The i386 image's system calls go through exec's gate (the PowerPC image
+// uses the processor's instruction, out of the system's sight).
 TEST(ExecBase, SystemCallCapturesDebugOutput) {
     sim::System system;
     using Gate = abi::op::exec::SystemCall;
@@ -142,6 +145,7 @@ TEST(ExecBase, SystemCallCapturesDebugOutput) {
     EXPECT_EQ(system.debug().text(), "first line\nsecond\n");
     EXPECT_EQ(system.debug().writes(), 2u);
 }
+#endif
 
 }  // namespace
 }  // namespace sim_exec_test

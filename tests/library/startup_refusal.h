@@ -1,0 +1,9 @@
+// What the start-up routine writes to the debug output when it refuses a
+// machine without an AltiVec unit.
+#pragma once
+
+namespace kestrel_test {
+
+inline constexpr char kNoAltiVec[] = "kestrel: No AltiVec unit detected. Please try the heron build\n";
+
+}  // namespace kestrel_test
