@@ -346,12 +346,9 @@ TEST(PlayerPlay, ADamagedStreamOfUnstatedLengthFails) {
 // its length is unknown: in play's summary and in info.
 TEST(PlayerPlay, ZeroAndUnknownLengthsAreToldApart) {
     kt::TempDir scratch;
-    fixtures::FlacSpec spec;
-    spec.sampleRate = 8000;
-    spec.frames = 4000;
-    const auto half = fixtures::writeFlac(scratch.path("half.flac"), spec);
-    spec.stateTotalSamples = false;
-    const auto unstated = fixtures::writeFlac(scratch.path("unstated.flac"), spec);
+    const auto half = fixtures::writeFlac(scratch.path("half.flac"), {.sampleRate = 8000, .frames = 4000});
+    const auto unstated = fixtures::writeFlac(scratch.path("unstated.flac"),
+                                              {.sampleRate = 8000, .frames = 4000, .stateTotalSamples = false});
 
     const PlayerRun shortRun = runPlayer({"play", half.path});
     ASSERT_EQ(shortRun.exitCode, 0) << shortRun.err;

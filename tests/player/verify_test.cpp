@@ -101,11 +101,8 @@ namespace {
 // samples the 16-bit output does not carry (never MISMATCH).
 TEST(PlayerVerify, ValidStreamsAreNeverCalledFaulty) {
     kt::TempDir scratch;
-    fixtures::FlacSpec spec;
-    spec.sampleRate = 8000;
-    spec.frames = 6000;
-    spec.stateTotalSamples = false;
-    const auto unstated = fixtures::writeFlac(scratch.path("unstated.flac"), spec);
+    const auto unstated = fixtures::writeFlac(scratch.path("unstated.flac"),
+                                              {.sampleRate = 8000, .frames = 6000, .stateTotalSamples = false});
     // As the flac program writes a stream it encodes to a pipe: no length, no signature.
     const std::string raw = scratch.path("noise.raw");
     fixtures::writeFile(raw, std::vector<uint8_t>(24000, 0x5A));
@@ -116,11 +113,8 @@ TEST(PlayerVerify, ValidStreamsAreNeverCalledFaulty) {
     ASSERT_EQ(piped.exitCode, 0) << piped.errors;
     const std::string pipedPath = scratch.path("piped.flac");
     fixtures::writeFile(pipedPath, piped.output);
-    fixtures::FlacSpec eight;
-    eight.sampleRate = 8000;
-    eight.frames = 4000;
-    eight.bitsPerSample = 8;
-    const auto eightBit = fixtures::writeFlac(scratch.path("eight.flac"), eight);
+    const auto eightBit =
+        fixtures::writeFlac(scratch.path("eight.flac"), {.sampleRate = 8000, .bitsPerSample = 8, .frames = 4000});
 
     const PlayerRun run = runPlayer({"verify", unstated.path, pipedPath, eightBit.path});
     EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -134,11 +128,7 @@ TEST(PlayerVerify, ValidStreamsAreNeverCalledFaulty) {
 TEST(PlayerVerify, EveryFileGetsOneVerdictLine) {
     kt::TempDir scratch;
     const std::string dir = scratch.root();
-    fixtures::FlacSpec six;
-    six.sampleRate = 8000;
-    six.channels = 6;
-    six.frames = 2000;
-    fixtures::writeFlac(dir + "/six.flac", six);
+    fixtures::writeFlac(dir + "/six.flac", {.sampleRate = 8000, .channels = 6, .frames = 2000});
     fixtures::writeFile(dir + "/text.flac", {'h', 'i'});
     const std::string cut = dir + "/cut.flac";
     std::filesystem::copy_file(streams().stereo.path, cut);
