@@ -33,9 +33,9 @@ const Command kVerifyCommand{
     "  LONG          the stream gives more frames than it states\n"
     "  DAMAGED       decoding stopped at a damaged frame\n"
     "  MISMATCH      the audio does not match the signature\n"
-    "  REFUSED       the file could not be opened as a stream, or the check was\n"
-    "                interrupted\n"
+    "  REFUSED       the file could not be opened as a stream\n"
     "The last five also say why on standard error, and the exit status is 1.\n"
+    "An interrupted run prints no verdict for the file it was checking.\n"
     "\n"
     "  -h, --help  show this help\n",
     runVerify};
@@ -109,7 +109,6 @@ Finding check(const PlayerStream& stream, const std::optional<Signature>& signat
         if (comparable) addDelivered(md5, pcm, frames, signature->channels, scratch);
         return true;
     });
-    if (interrupted()) return {Verdict::Refused, interruptionText()};
     const uint64_t stated = stream.totalFrames();
     const std::string counts = std::to_string(result.frames) + " of " + std::to_string(stated) + " frames";
     if (result.protocolFault) return {Verdict::Damaged, "the plug-in answered an impossible frame count"};
@@ -141,14 +140,19 @@ int report(const std::string& path, const Finding& finding) {
         std::printf("%s: %s\n", displayPath(path).c_str(), verdictName(finding.verdict));
     flushStandardOutput();
     if (failed) reportFileError(path, finding.detail);
-    if (finding.verdict == Verdict::Refused && interrupted()) noteInterruptionReported();
     return failed ? kExitFailure : kExitSuccess;
 }
 
 int verifyFile(host::PluginSession& session, const std::string& path) {
     auto stream = PlayerStream::open(session.client(), path, nullptr);
     if (!stream) return report(path, {Verdict::Refused, refusalReason(path)});
-    return report(path, check(*stream, signatureOf(path)));
+    const Finding finding = check(*stream, signatureOf(path));
+    if (interrupted()) {
+        reportFileError(path, interruptionText());
+        noteInterruptionReported();
+        return kExitFailure;
+    }
+    return report(path, finding);
 }
 
 // A file passed over before it reached the plug-in: its line on standard
