@@ -1,10 +1,12 @@
 #include "player/player_audio_file.h"
 
+#include <fcntl.h>
+#include <strings.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 #include <vector>
 
 #include "abi/byteorder.h"
@@ -58,11 +60,14 @@ void wavFormatChunk(Header& h, uint32_t rate) {
     h.little16(kBitsPerSample);
 }
 
-Header wavHeader(uint32_t rate, uint64_t frames) {
+// A header for a length not known in advance (on a pipe, where it cannot be
+// corrected later) states 0 frames and 0 for the whole container's size,
+// as the flac program writes it.
+Header wavHeader(uint32_t rate, uint64_t frames, bool lengthUnknown) {
     const uint32_t data = dataBytes(frames);
     Header h;
     h.id("RIFF");
-    h.little32(36 + data);
+    h.little32(lengthUnknown ? 0 : 36 + data);
     h.id("WAVE");
     wavFormatChunk(h, rate);
     h.id("data");
@@ -71,7 +76,7 @@ Header wavHeader(uint32_t rate, uint64_t frames) {
 }
 
 // RF64: the WAV form whose 64-bit sizes sit in a ds64 chunk.
-Header rf64Header(uint32_t rate, uint64_t frames) {
+Header rf64Header(uint32_t rate, uint64_t frames, bool) {
     const uint64_t data = frames * host::BytesPerFrame;
     Header h;
     h.id("RF64");
@@ -89,11 +94,11 @@ Header rf64Header(uint32_t rate, uint64_t frames) {
     return h;
 }
 
-Header aiffHeader(uint32_t rate, uint64_t frames) {
+Header aiffHeader(uint32_t rate, uint64_t frames, bool lengthUnknown) {
     const uint32_t data = dataBytes(frames);
     Header h;
     h.id("FORM");
-    h.big32(46 + data);
+    h.big32(lengthUnknown ? 0 : 46 + data);
     h.id("AIFF");
     h.id("COMM");
     h.big32(18);
@@ -114,21 +119,23 @@ Header aiffHeader(uint32_t rate, uint64_t frames) {
 // passed as delivered, behind an optional header.
 class FileSink : public AudioSink {
 public:
-    using HeaderFor = Header (*)(uint32_t rate, uint64_t frames);
+    using HeaderFor = Header (*)(uint32_t rate, uint64_t frames, bool lengthUnknown);
 
-    FileSink(std::FILE* file, std::string path, std::string name, OutputKind kind)
-        : file_(file), path_(std::move(path)), name_(std::move(name)), kind_(kind) {}
+    FileSink(std::FILE* file, std::string path, std::string name, OutputKind kind, bool owned)
+        : file_(file), path_(std::move(path)), name_(std::move(name)), kind_(kind), owned_(owned) {}
     ~FileSink() override {
-        if (owned() && file_ != nullptr) std::fclose(file_);
+        if (owned_ && file_ != nullptr) std::fclose(file_);
     }
 
-    bool start(uint32_t sampleRate, uint64_t expectedFrames) override {
+    bool start(uint32_t sampleRate, std::optional<uint64_t> expectedFrames) override {
         rate_ = sampleRate;
-        expected_ = expectedFrames;
-        if (kind_ == OutputKind::Wav && needsRf64(expectedFrames)) header_ = rf64Header;
+        expected_ = expectedFrames.value_or(0);
+        lengthUnknown_ = !expectedFrames;
+        headerAt_ = rewritableOffset();
+        if (kind_ == OutputKind::Wav && needsRf64(expected_)) header_ = rf64Header;
         else if (kind_ == OutputKind::Wav) header_ = wavHeader;
         else if (kind_ == OutputKind::Aiff) header_ = aiffHeader;
-        return header_ == nullptr || put(header_(rate_, expectedFrames));
+        return header_ == nullptr || put(header_(rate_, expected_, lengthUnknown_ && headerAt_ < 0));
     }
 
     bool write(const unsigned char* pcm, uint32_t frames) override {
@@ -144,18 +151,20 @@ public:
     }
 
     bool finish() override {
-        if (header_ != nullptr && written_ != expected_) {
-            // The header was written for the frames expected; correct it.
+        if (file_ == nullptr) return false;  // closed already
+        // The header was written for the frames expected; correct it where
+        // the output can be rewritten (on a pipe it stays as written).
+        if (header_ != nullptr && headerAt_ >= 0 && (written_ != expected_ || lengthUnknown_)) {
             if (header_ == wavHeader && needsRf64(written_)) {
                 error_ = "the WAV output " + name_ +
                          " grew past the 4 GiB its header can describe; write .raw output instead";
                 return false;
             }
-            if (std::fseek(file_, 0, SEEK_SET) != 0) return fail();
-            if (!put(header_(rate_, written_))) return false;
+            if (fseeko(file_, headerAt_, SEEK_SET) != 0) return fail();
+            if (!put(header_(rate_, written_, false))) return false;
         }
         if (std::fflush(file_) != 0) return fail();
-        if (owned()) {
+        if (owned_) {
             const int closed = std::fclose(file_);
             file_ = nullptr;
             if (closed != 0) return fail();
@@ -164,7 +173,7 @@ public:
     }
 
     bool discard() override {
-        if (!owned()) return false;
+        if (!owned_) return false;
         if (file_ != nullptr) std::fclose(file_);
         file_ = nullptr;
         return std::remove(path_.c_str()) == 0;
@@ -177,18 +186,27 @@ private:
     }
     bool fail() {
         error_ = "cannot write " + name_ + ": " + std::strerror(errno);
-        if (!owned()) noteStandardOutputFailureReported();
+        if (!owned_) noteStandardOutputFailureReported();
         return false;
     }
-    bool owned() const { return kind_ != OutputKind::StandardOutput; }
+    // Where the header starts, when it can be written again there: not on
+    // a pipe, and not where every write goes to the end.
+    off_t rewritableOffset() const {
+        const int flags = ::fcntl(::fileno(file_), F_GETFL);
+        if (flags < 0 || (flags & O_APPEND) != 0) return -1;
+        return ftello(file_);
+    }
 
     std::FILE* file_;
     std::string path_;
     std::string name_;
     OutputKind kind_;
+    bool owned_;  // a file of its own, not standard output
     HeaderFor header_ = nullptr;
+    off_t headerAt_ = -1;
     uint32_t rate_ = 0;
     uint64_t expected_ = 0;
+    bool lengthUnknown_ = false;
     uint64_t written_ = 0;
     std::vector<unsigned char> swapped_;
 };
@@ -196,7 +214,7 @@ private:
 }  // namespace
 
 std::optional<OutputKind> outputKindOf(const std::string& destination) {
-    if (destination == "-") return OutputKind::StandardOutput;
+    if (destination == "-") return OutputKind::Raw;
     if (endsWith(destination, ".wav")) return OutputKind::Wav;
     if (endsWith(destination, ".aiff") || endsWith(destination, ".aif")) return OutputKind::Aiff;
     if (endsWith(destination, ".raw")) return OutputKind::Raw;
@@ -217,16 +235,14 @@ const char* fileEndingOf(OutputKind kind) {
     switch (kind) {
         case OutputKind::Wav: return "wav";
         case OutputKind::Aiff: return "aiff";
-        case OutputKind::Raw:
-        case OutputKind::StandardOutput: return "raw";
+        case OutputKind::Raw: return "raw";
     }
     return "raw";
 }
 
 std::unique_ptr<AudioSink> openAudioSink(OutputKind kind, const std::string& destination, bool overwrite,
                                          std::string& why) {
-    if (kind == OutputKind::StandardOutput)
-        return std::make_unique<FileSink>(stdout, destination, "standard output", kind);
+    if (destination == "-") return std::make_unique<FileSink>(stdout, destination, "standard output", kind, false);
     // "x": the file must not exist yet, so nothing is overwritten by accident.
     std::FILE* file = std::fopen(destination.c_str(), overwrite ? "wb" : "wbx");
     if (file == nullptr) {
@@ -234,7 +250,7 @@ std::unique_ptr<AudioSink> openAudioSink(OutputKind kind, const std::string& des
                               : "cannot create " + displayPath(destination) + ": " + std::strerror(errno);
         return nullptr;
     }
-    return std::make_unique<FileSink>(file, destination, displayPath(destination), kind);
+    return std::make_unique<FileSink>(file, destination, displayPath(destination), kind, true);
 }
 
 }  // namespace player

@@ -1,9 +1,9 @@
-// Where played PCM goes: a WAV file (little-endian; RF64 when its data
-// exceeds what a 32-bit size can say), an AIFF file (big-endian, as
-// delivered), a raw file or standard output (raw big-endian 16-bit
-// stereo). The file is created before the stream is opened; headers are
-// written for the frames expected and corrected for the frames delivered
-// when the file is finished.
+// Where played PCM goes: a WAV (little-endian; RF64 when its data exceeds
+// what a 32-bit size can say), an AIFF (big-endian, as delivered) or raw
+// big-endian 16-bit stereo, in a file or on standard output ("-"). The
+// file is created before the stream is opened; headers are written for
+// the frames expected and corrected for the frames delivered when the
+// output is finished, where it can be rewritten (not on a pipe).
 #pragma once
 
 #include <cstdint>
@@ -13,16 +13,16 @@
 
 namespace player {
 
-enum class OutputKind { Wav, Aiff, Raw, StandardOutput };
+enum class OutputKind { Wav, Aiff, Raw };
 
-// The kind named by an -o argument ("-" or its file ending), or nothing.
+// The kind named by an -o argument (its file ending; raw for "-"), or nothing.
 std::optional<OutputKind> outputKindOf(const std::string& destination);
 
 class AudioSink {
 public:
     virtual ~AudioSink() = default;
-    // Writes the header for this rate and frame count.
-    virtual bool start(uint32_t sampleRate, uint64_t expectedFrames) = 0;
+    // Writes the header for this rate and frame count (nothing: not known).
+    virtual bool start(uint32_t sampleRate, std::optional<uint64_t> expectedFrames) = 0;
     // Big-endian 16-bit stereo frames, four bytes each.
     virtual bool write(const unsigned char* pcm, uint32_t frames) = 0;
     // Completes the header and closes; false with error() on failure.

@@ -1,28 +1,38 @@
 #include "player/player_cli.h"
 
+#include <csignal>
 #include <cstdio>
+#include <map>
 
+#include "player/player_interrupt.h"
 #include "player/player_text.h"
 
 namespace player {
 
+namespace {
+// A reader that closed the pipe hears nothing more.
+bool silenced() { return interruptingSignal() == SIGPIPE; }
+}  // namespace
+
 void reportFileError(const std::string& path, const std::string& why) {
+    if (silenced()) return;
     std::fprintf(stderr, "%s: %s: %s\n", kProgramName, displayPath(path).c_str(), why.c_str());
 }
 
-void reportError(const std::string& why) { std::fprintf(stderr, "%s: %s\n", kProgramName, why.c_str()); }
-
-namespace {
-std::string aliasedPath, aliasShown;
-}  // namespace
-
-void showPathAs(const std::string& path, const std::string& shown) {
-    aliasedPath = path;
-    aliasShown = shown;
+void reportError(const std::string& why) {
+    if (silenced()) return;
+    std::fprintf(stderr, "%s: %s\n", kProgramName, why.c_str());
 }
 
+namespace {
+std::map<std::string, std::string> aliases;  // a spooled copy's path: the name the user gave
+}  // namespace
+
+void showPathAs(const std::string& path, const std::string& shown) { aliases[path] = shown; }
+
 std::string shownPath(const std::string& path) {
-    return !aliasedPath.empty() && path == aliasedPath ? aliasShown : path;
+    const auto alias = aliases.find(path);
+    return alias != aliases.end() ? alias->second : path;
 }
 
 std::string displayPath(const std::string& path) { return terminalSafe(validUtf8(shownPath(path))); }

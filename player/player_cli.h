@@ -28,7 +28,7 @@ void reportError(const std::string& why);
 // A path as the terminal may show it.
 std::string displayPath(const std::string& path);
 // The path as the user named it, unfiltered: "-" for standard input's
-// temporary file.
+// temporary copy, the FIFO's name for a FIFO's.
 std::string shownPath(const std::string& path);
 // From now on `path` is shown as `shown`.
 void showPathAs(const std::string& path, const std::string& shown);

@@ -43,6 +43,10 @@ void HookReport::print(const host::ReceivedMessage& message) {
                 const auto* info = abi::pointerAt<const InfoBlock>(message.value);
                 char duration[32];
                 formatClock(info->duration, duration, sizeof duration);
+                // The InfoBlock's 0 seconds may be a short stream or one that
+                // states no length; the handle's total tells them apart.
+                if (message.object != 0 && abi::pointerAt<const StreamHandle>(message.object)->totalSamples == 0u)
+                    std::snprintf(duration, sizeof duration, "length unknown");
                 std::fprintf(out_, "stream: %u Hz, %s, %s\n", static_cast<unsigned>(info->sampleRate.get()),
                              info->channels == 1 ? "mono" : "stereo", duration);
                 break;

@@ -6,6 +6,7 @@
 
 #include "player/commands/commands.h"
 #include "player/player_cli.h"
+#include "player/player_interrupt.h"
 #include "player/player_session.h"
 #include "player/player_standard_output.h"
 
@@ -26,7 +27,8 @@ void printProgramHelp() {
                 "\n%s COMMAND --help shows a command's own help.\n"
                 "Exit status: 0 success, 1 a file was refused, could not be read or\n"
                 "written, standard output could not be written, or verify found a\n"
-                "fault, 2 a usage error.\n",
+                "fault, 2 a usage error, 128 + the signal's number when SIGINT, SIGTERM\n"
+                "or SIGHUP interrupted it (130 for SIGINT).\n",
                 player::kProgramName);
 }
 
@@ -68,16 +70,24 @@ int dispatch(int argc, char** argv) {
 
 }  // namespace
 
-// A reader that closes the pipe early ends the player quietly, by the
-// default SIGPIPE, as it does other programs writing to a pipe.
+// A reader that closes the pipe early ends the player quietly, by
+// SIGPIPE, as it does other programs writing to a pipe; SIGINT, SIGTERM and
+// SIGHUP end it with 128 + the signal. Either comes after the commands
+// have taken away their temporary files and partial outputs.
 int main(int argc, char** argv) {
     player::guardStandardStreams();
+    player::catchInterruptions();
     int status;
     try {
         status = dispatch(argc, argv);
     } catch (const std::exception& error) {
         player::reportError(error.what());
         status = player::kExitFailure;
+    }
+    if (player::interrupted()) {
+        if (!player::interruptionReported()) player::reportError(player::interruptionText());
+        std::fflush(stdout);
+        player::endInterruptedRun();
     }
     return player::finishStandardOutput(status);
 }

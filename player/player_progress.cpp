@@ -16,6 +16,15 @@ void formatClock(uint32_t seconds, char* out, size_t size) {
         std::snprintf(out, size, "%u:%02u", seconds / 60, seconds % 60);
 }
 
+std::string formatLength(uint64_t frames, uint32_t rate) {
+    const uint64_t hundredths = frames * 100 / rate;
+    const uint64_t seconds = hundredths / 100;
+    char clock[32], text[48];
+    formatClock(static_cast<uint32_t>(std::min<uint64_t>(seconds, UINT32_MAX)), clock, sizeof clock);
+    std::snprintf(text, sizeof text, "%s.%02u", clock, static_cast<unsigned>(hundredths % 100));
+    return text;
+}
+
 ProgressBar::ProgressBar(bool enabled, uint32_t durationSeconds) : enabled_(enabled), duration_(durationSeconds) {}
 
 void ProgressBar::show(uint32_t positionSeconds) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace player {
 
@@ -22,5 +23,9 @@ private:
 
 // "m:ss", or "h:mm:ss" from an hour on.
 void formatClock(uint32_t seconds, char* out, size_t size);
+
+// The length of `frames` at `rate` (not 0), to the hundredth of a second:
+// "0:00.50", "3:07.25", "1:02:03.00".
+std::string formatLength(uint64_t frames, uint32_t rate);
 
 }  // namespace player

@@ -21,14 +21,30 @@ mkdir -p "$cache"
 
 say() { printf 'setup: %s\n' "$*"; }
 
+# KESTREL_JOBS caps the parallel work the scripts start, builds and test
+# runs together (default: the number of processors). A build run through
+# cmake takes no more than the cap, nor more than CMAKE_BUILD_PARALLEL_LEVEL
+# when that is lower; setup shares the cap among its chains.
+if [ -z "${KESTREL_JOBS:-}" ]; then
+  KESTREL_JOBS=$(nproc)
+elif ! [ "$KESTREL_JOBS" -ge 1 ] 2>/dev/null; then
+  echo "KESTREL_JOBS must be a whole number of 1 or more, not '$KESTREL_JOBS'" >&2
+  exit 2
+fi
+export KESTREL_JOBS
+if ! [ "${CMAKE_BUILD_PARALLEL_LEVEL:-0}" -ge 1 ] 2>/dev/null || [ "$CMAKE_BUILD_PARALLEL_LEVEL" -gt "$KESTREL_JOBS" ]; then
+  export CMAKE_BUILD_PARALLEL_LEVEL=$KESTREL_JOBS
+fi
+
 # True when this user is root or has sudo.
 can_be_root() { [ "$(id -u)" = 0 ] || command -v sudo >/dev/null 2>&1; }
 
 # Ends setup with the one sentence that says what is needed, unless this
-# user is root or has sudo.
+# user is root or has sudo. The command to run again is the one this
+# setup was started as (scripts/setup --demo for the demo).
 need_root() {
   can_be_root && return 0
-  say "$1 needs root: run scripts/setup as root, or install sudo and allow $(id -un) to use it" >&2
+  say "$1 needs root: run ${KESTREL_SETUP_COMMAND:-scripts/setup} as root, or install sudo and allow $(id -un) to use it" >&2
   exit 1
 }
 

@@ -27,7 +27,8 @@ const Command kInfoCommand{
     "  --json      JSON Lines: one object per file and line, with the keys path,\n"
     "              size_bytes, length_s, format, artist, title, album, date,\n"
     "              comment (null when absent), sample_rate_hz, channels and\n"
-    "              duration_s; a refused file gives {\"path\": ..., \"error\": ...}\n"
+    "              duration_s (null when the stream states no length); a refused\n"
+    "              file gives {\"path\": ..., \"error\": ...}\n"
     "  -h, --help  show this help\n",
     runInfo};
 
@@ -59,6 +60,7 @@ struct StreamAnswers {
     uint32_t sampleRate = 0;
     uint32_t channels = 0;
     uint32_t durationSeconds = 0;
+    bool lengthKnown = false;  // STREAMINFO states the number of samples (0 says nothing)
 };
 
 bool examine(const host::PluginClient& client, const std::string& path, FileAnswers& answers) {
@@ -78,7 +80,8 @@ bool examine(const host::PluginClient& client, const std::string& path, FileAnsw
 std::optional<StreamAnswers> openedStream(const host::PluginClient& client, const std::string& path) {
     const auto stream = PlayerStream::open(client, path, nullptr);
     if (!stream) return std::nullopt;
-    return StreamAnswers{stream->sampleRate(), stream->channels(), stream->durationSeconds()};
+    return StreamAnswers{stream->sampleRate(), stream->channels(), stream->durationSeconds(),
+                         stream->totalFrames() != 0};
 }
 
 // A text answer as a JSON value: null when the plug-in left it empty.
@@ -88,15 +91,20 @@ std::string jsonText(const std::array<char, N>& buffer) {
     return utf8.empty() ? "null" : jsonString(utf8);
 }
 
+// Seconds of a stream's length, or what to say when it states none.
+std::string secondsOrUnknown(uint32_t seconds, bool known, const char* unknown) {
+    return known ? std::to_string(seconds) : unknown;
+}
+
 void printJson(const std::string& path, const FileAnswers& a, const StreamAnswers& s) {
-    std::printf("{\"path\":%s,\"size_bytes\":%u,\"length_s\":%u,\"format\":%s,\"artist\":%s,\"title\":%s,"
+    std::printf("{\"path\":%s,\"size_bytes\":%u,\"length_s\":%s,\"format\":%s,\"artist\":%s,\"title\":%s,"
                 "\"album\":%s,\"date\":%s,\"comment\":%s,\"sample_rate_hz\":%u,\"channels\":%u,"
-                "\"duration_s\":%u}\n",
+                "\"duration_s\":%s}\n",
                 jsonString(validUtf8(shownPath(path))).c_str(), static_cast<unsigned>(a.size.get()),
-                static_cast<unsigned>(a.length.get()), jsonText(a.format).c_str(), jsonText(a.artist).c_str(),
-                jsonText(a.title).c_str(), jsonText(a.album).c_str(), jsonText(a.date).c_str(),
-                jsonText(a.comment).c_str(), static_cast<unsigned>(s.sampleRate), static_cast<unsigned>(s.channels),
-                static_cast<unsigned>(s.durationSeconds));
+                secondsOrUnknown(a.length.get(), s.lengthKnown, "null").c_str(), jsonText(a.format).c_str(),
+                jsonText(a.artist).c_str(), jsonText(a.title).c_str(), jsonText(a.album).c_str(),
+                jsonText(a.date).c_str(), jsonText(a.comment).c_str(), static_cast<unsigned>(s.sampleRate),
+                static_cast<unsigned>(s.channels), secondsOrUnknown(s.durationSeconds, s.lengthKnown, "null").c_str());
 }
 
 void printJsonError(const std::string& path, const std::string& why) {
@@ -110,7 +118,10 @@ void printText(const std::string& path, const FileAnswers& a, const StreamAnswer
     };
     std::printf("%s\n", displayPath(path).c_str());
     line("size:", std::to_string(a.size.get()) + " bytes");
-    line("length:", std::to_string(a.length.get()) + " s");
+    const auto seconds = [&](uint32_t value) {
+        return s.lengthKnown ? std::to_string(value) + " s" : std::string("unknown");
+    };
+    line("length:", seconds(a.length.get()));
     line("format:", utf8Of(a.format));
     line("artist:", utf8Of(a.artist));
     line("title:", utf8Of(a.title));
@@ -119,7 +130,7 @@ void printText(const std::string& path, const FileAnswers& a, const StreamAnswer
     line("comment:", utf8Of(a.comment));
     line("rate:", std::to_string(s.sampleRate) + " Hz");
     line("channels:", std::to_string(s.channels));
-    line("duration:", std::to_string(s.durationSeconds) + " s");
+    line("duration:", seconds(s.durationSeconds));
 }
 
 }  // namespace

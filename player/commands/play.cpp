@@ -1,4 +1,5 @@
-// play FILE... [-o OUT | --output-dir DIR] [--format KIND] [--from SECONDS] [-f] [--keep-partial]
+// play FILE... [-o OUT | --output-dir DIR] [--format KIND] [--from SECONDS] [--until SECONDS]
+//              [-f] [--keep-partial] [-s]
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -6,6 +7,8 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "player/player_audio_file.h"
 #include "player/player_cli.h"
 #include "player/player_hook_report.h"
+#include "player/player_interrupt.h"
 #include "player/player_paths.h"
 #include "player/player_progress.h"
 #include "player/player_refusal.h"
@@ -24,26 +28,31 @@ namespace player {
 const Command kPlayCommand{
     "play", "play FILE... [-o OUT] [OPTIONS]      decode files, to OUT or to nowhere",
     "usage: kestrel-player play FILE... [-o OUT | --output-dir DIR] [--format KIND]\n"
-    "                           [--from SECONDS] [-f] [--keep-partial]\n"
+    "                           [--from SECONDS] [--until SECONDS] [-f] [--keep-partial] [-s]\n"
     "\n"
     "Opens each FILE through the plug-in, prints what its notification hook\n"
     "receives (format, stream, title, artist, album, display line) and decodes\n"
-    "it. FILE - reads the stream from standard input.\n"
+    "it. FILE - reads the stream from standard input; a FIFO (or <(...)) is\n"
+    "read the same way.\n"
     "\n"
     "  -o, --output OUT    write the PCM of the one FILE to OUT: a .wav file\n"
     "                      (little-endian; RF64 above 4 GiB), an .aiff file\n"
     "                      (big-endian), a .raw file (big-endian 16-bit stereo),\n"
-    "                      or - for raw big-endian 16-bit stereo on standard\n"
-    "                      output (messages then go to standard error)\n"
+    "                      or - for standard output, raw unless --format says\n"
+    "                      otherwise (messages then go to standard error)\n"
     "  --output-dir DIR    write each FILE to DIR/NAME.wav (or the --format)\n"
     "  --format KIND       wav, aiff or raw: each FILE's output, beside it unless\n"
-    "                      --output-dir is given\n"
-    "                      without any of these the stream is decoded to nowhere\n"
+    "                      --output-dir is given; with -o -, what goes to\n"
+    "                      standard output\n"
     "  --from SECONDS      seek to this whole second first\n"
-    "  -f, --force         overwrite an output file that exists\n"
+    "  --until SECONDS     stop at this whole second\n"
+    "  -f, --force         overwrite an output file that existed before the run\n"
     "  --keep-partial      keep the output of a decode that failed (it is removed)\n"
+    "  -s, --silent        print no hook messages, progress or summary (errors\n"
+    "                      still go to standard error)\n"
     "  -h, --help          show this help\n"
     "\n"
+    "Without -o, --output-dir or --format the stream is decoded to nowhere.\n"
     "Long options take their value as the next argument or after '='.\n"
     "On a terminal a progress bar is drawn on standard error.\n",
     runPlay};
@@ -56,21 +65,29 @@ struct PlayOptions {
     std::optional<std::string> outputDir;
     std::optional<OutputKind> format;
     int32_t from = 0;
+    std::optional<int32_t> until;
     bool force = false;
     bool keepPartial = false;
+    bool silent = false;
 };
 
 // Where one file's PCM goes.
 struct Output {
     OutputKind kind;
-    std::string destination;
+    std::string destination;  // "-" for standard output
+    bool toStandardOutput() const { return destination == "-"; }
 };
 
-int32_t parseSeconds(const std::string& text) {
+int32_t parseSeconds(const char* option, const std::string& text) {
     int32_t seconds = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-    if (error != std::errc() || end != text.data() + text.size() || seconds < 0)
-        throw UsageError("--from needs a whole number of seconds, not '" + displayPath(text) + "'");
+    const bool whole = end == text.data() + text.size();
+    if (whole && error == std::errc::result_out_of_range && !text.starts_with('-'))
+        throw UsageError(std::string(option) + " " + displayPath(text) + " is out of range: at most " +
+                         std::to_string(std::numeric_limits<int32_t>::max()) + " seconds");
+    if (error != std::errc() || !whole || seconds < 0)
+        throw UsageError(std::string(option) + " needs a whole number of seconds, 0 or more, not '" +
+                         displayPath(text) + "'");
     return seconds;
 }
 
@@ -104,6 +121,8 @@ std::string outputBeside(const std::string& input, const std::string& directory,
 }
 
 std::optional<Output> outputOf(const PlayOptions& options, const std::string& input) {
+    if (options.destination && *options.destination == "-")
+        return Output{options.format.value_or(OutputKind::Raw), "-"};
     if (options.destination) return Output{kindOfDestination(*options.destination), *options.destination};
     if (!options.outputDir && !options.format) return std::nullopt;
     const OutputKind kind = options.format.value_or(OutputKind::Wav);
@@ -124,11 +143,15 @@ PlayOptions parsePlay(const Arguments& args) {
         } else if (scan.isOption("--format")) {
             options.format = parseFormat(scan.value());
         } else if (scan.isOption("--from")) {
-            options.from = parseSeconds(scan.value());
+            options.from = parseSeconds("--from", scan.value());
+        } else if (scan.isOption("--until")) {
+            options.until = parseSeconds("--until", scan.value());
         } else if (scan.isOption("-f") || scan.isOption("--force")) {
             options.force = true;
         } else if (scan.isOption("--keep-partial")) {
             options.keepPartial = true;
+        } else if (scan.isOption("-s") || scan.isOption("--silent")) {
+            options.silent = true;
         } else if (scan.atOption()) {
             scan.unknownOption();
         } else {
@@ -136,12 +159,15 @@ PlayOptions parsePlay(const Arguments& args) {
         }
     }
     if (options.paths.empty()) throw UsageError("needs a file");
-    if (options.destination && (options.outputDir || options.format))
+    const bool toStandardOutput = options.destination && *options.destination == "-";
+    if (options.destination && (options.outputDir || (options.format && !toStandardOutput)))
         throw UsageError("-o names one output; --output-dir and --format name one per file");
     if (options.destination && options.paths.size() > 1)
         throw UsageError("-o takes one file; for several use --output-dir DIR or --format KIND");
+    if (options.until && *options.until <= options.from)
+        throw UsageError("--until must come after --from (" + std::to_string(options.from) + " s)");
     const bool readsStandardInput = std::find(options.paths.begin(), options.paths.end(), "-") != options.paths.end();
-    if (readsStandardInput && options.format && !options.outputDir)
+    if (readsStandardInput && options.format && !options.outputDir && !toStandardOutput)
         throw UsageError("standard input has no directory to write beside: give --output-dir DIR");
     for (const auto& path : options.paths) {
         const auto output = outputOf(options, path);
@@ -151,19 +177,50 @@ PlayOptions parsePlay(const Arguments& args) {
     return options;
 }
 
-void printSummary(std::FILE* out, const std::optional<Output>& output, uint64_t frames, uint32_t rate,
-                  uint32_t duration) {
-    const double seconds = rate == 0 ? 0.0 : static_cast<double>(frames) / rate;
-    char clock[32];
-    formatClock(duration, clock, sizeof clock);
+// The outputs this run has made so far, so that no file overwrites
+// another file's output of the same run.
+class RunOutputs {
+public:
+    // The input whose output `destination` already is, or nothing after
+    // taking it for `input`.
+    std::optional<std::string> claim(const std::string& destination, const std::string& input) {
+        if (destination == "-") return std::nullopt;
+        std::error_code error;
+        std::filesystem::path key = std::filesystem::weakly_canonical(std::filesystem::absolute(destination), error);
+        if (error) key = destination;
+        const auto [at, added] = claims_.emplace(key.string(), input);
+        if (added) return std::nullopt;
+        return at->second;
+    }
+
+private:
+    std::map<std::string, std::string> claims_;
+};
+
+// What a decode gave.
+struct Decoded {
+    uint64_t frames = 0;  // kept: written, or counted for nowhere
+    uint32_t rate = 0;
+    std::optional<uint64_t> stated;  // the stream's stated length, when it states one
+};
+
+std::string secondsOf(uint64_t frames, uint32_t rate) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f s", rate == 0 ? 0.0 : static_cast<double>(frames) / rate);
+    return text;
+}
+
+void printSummary(std::FILE* out, const std::optional<Output>& output, const Decoded& decoded) {
+    const std::string seconds = secondsOf(decoded.frames, decoded.rate);
     if (!output) {
-        std::fprintf(out, "duration %s, %llu frames delivered (%.2f s)\n", duration == 0 ? "unknown" : clock,
-                     static_cast<unsigned long long>(frames), seconds);
+        const std::string duration =
+            decoded.stated && decoded.rate != 0 ? formatLength(*decoded.stated, decoded.rate) : "unknown";
+        std::fprintf(out, "duration %s, %llu frames delivered (%s)\n", duration.c_str(),
+                     static_cast<unsigned long long>(decoded.frames), seconds.c_str());
     } else {
-        const std::string where =
-            output->kind == OutputKind::StandardOutput ? "standard output" : displayPath(output->destination);
-        std::fprintf(out, "wrote %llu frames (%.2f s) to %s\n", static_cast<unsigned long long>(frames), seconds,
-                     where.c_str());
+        const std::string where = output->toStandardOutput() ? "standard output" : displayPath(output->destination);
+        std::fprintf(out, "wrote %llu frames (%s) to %s\n", static_cast<unsigned long long>(decoded.frames),
+                     seconds.c_str(), where.c_str());
     }
 }
 
@@ -171,15 +228,18 @@ void printSummary(std::FILE* out, const std::optional<Output>& output, uint64_t 
 // failed decode takes its partial output away unless asked to keep it.
 class FilePlayback {
 public:
-    FilePlayback(host::PluginSession& session, const PlayOptions& options, const std::string& path)
-        : session_(session), options_(options), path_(path), output_(outputOf(options, path)) {}
+    FilePlayback(host::PluginSession& session, const PlayOptions& options, RunOutputs& outputs,
+                 const std::string& path)
+        : session_(session), options_(options), outputs_(outputs), path_(path), output_(outputOf(options, path)) {}
 
     int run() {
-        const bool toStandardOutput = output_ && output_->kind == OutputKind::StandardOutput;
-        std::FILE* report = toStandardOutput ? stderr : stdout;
+        std::FILE* report = output_ && output_->toStandardOutput() ? stderr : stdout;
         // The output is created first: nothing is printed for a file whose
         // output cannot be written.
         if (output_) {
+            if (const auto earlier = outputs_.claim(output_->destination, shownPath(path_)))
+                return fail(displayPath(output_->destination) + " is already the output of " + displayPath(*earlier) +
+                            " in this run; give the files different names or output directories");
             std::string why;
             sink_ = openAudioSink(output_->kind, output_->destination, options_.force, why);
             if (!sink_) {
@@ -188,73 +248,94 @@ public:
             }
         }
         HookReport hookReport(report);
-        auto stream = PlayerStream::open(session_.client(), path_, &hookReport.hook());
+        auto stream = PlayerStream::open(session_.client(), path_, options_.silent ? nullptr : &hookReport.hook());
         if (!stream) return fail(refusalReason(path_));
 
-        const uint32_t rate = stream->sampleRate();
-        if (rate == 0 && output_ && (output_->kind == OutputKind::Wav || output_->kind == OutputKind::Aiff))
+        decoded_.rate = stream->sampleRate();
+        const uint32_t rate = decoded_.rate;
+        if (stream->totalFrames() != 0) decoded_.stated = stream->totalFrames();
+        if (rate == 0 && output_ && output_->kind != OutputKind::Raw)
             return fail("the stream states no sample rate, so no WAV or AIFF header can describe it; "
                         "write .raw output instead");
-        const uint64_t stated = stream->totalFrames();
-        uint64_t expected = stated;
-        uint64_t skipped = 0;
-        if (options_.from > 0) {
-            if (rate == 0) return fail("cannot seek: the stream states no sample rate");
-            if (stream->seek(options_.from) < 0) return fail(seekFailure(*stream));
-            skipped = uint64_t(options_.from) * rate;
-            expected = expected > skipped ? expected - skipped : 0;
-        }
+        if (rate == 0 && (options_.from > 0 || options_.until))
+            return fail("cannot seek or stop at a second: the stream states no sample rate");
+        if (options_.until && decoded_.stated && uint64_t(*options_.until) * rate > *decoded_.stated)
+            return fail("cannot play until " + std::to_string(*options_.until) + " s; the stream is " +
+                        formatLength(*decoded_.stated, rate) + " long");
+        const uint64_t skipped = uint64_t(options_.from) * rate;
+        if (options_.from > 0 && stream->seek(options_.from) < 0) return fail(seekFailure(*stream));
+
+        std::optional<uint64_t> limit;  // frames to keep
+        if (options_.until) limit = uint64_t(*options_.until) * rate - skipped;
+        std::optional<uint64_t> expected = limit;
+        if (!expected && decoded_.stated) expected = *decoded_.stated > skipped ? *decoded_.stated - skipped : 0;
+
         started_ = true;
         if (sink_ && !sink_->start(rate, expected)) return fail(sink_->error(), false);
 
-        ProgressBar progress(::isatty(STDERR_FILENO) == 1, stream->durationSeconds());
+        ProgressBar progress(!options_.silent && ::isatty(STDERR_FILENO) == 1, stream->durationSeconds());
         bool writeFailed = false;
         const auto result = stream->decodeAll([&](const unsigned char* pcm, uint32_t frames) {
-            if (sink_ && !sink_->write(pcm, frames)) {
+            if (interrupted()) return false;
+            const uint32_t kept = limit ? uint32_t(std::min<uint64_t>(frames, *limit - decoded_.frames)) : frames;
+            if (sink_ && !sink_->write(pcm, kept)) {
                 writeFailed = true;
                 return false;
             }
+            decoded_.frames += kept;
             progress.show(stream->positionSeconds());
-            return true;
+            return !limit || decoded_.frames < *limit;
         });
         progress.clear();
 
-        if (writeFailed || (sink_ && !sink_->finish())) return fail(sink_->error(), false);
-        printSummary(report, output_, result.frames, rate, stream->durationSeconds());
-        if (result.protocolFault) return fail("the plug-in answered an impossible frame count; playback stopped");
-        if (result.frames < expected) {
-            const std::string counts = std::to_string(result.frames) + " of " + std::to_string(expected) + " frames";
-            return fail(stream->decodingError() ? "the stream is damaged: decoding stopped after " + counts
-                                                : "the stream ends early: it gave " + counts);
+        if (interrupted()) {
+            noteInterruptionReported();
+            return fail(interruptionText());
         }
-        if (stated != 0 && skipped + result.frames > stated)
-            reportFileError(path_, "the stream gave " + std::to_string(skipped + result.frames) +
-                                       " frames, more than the " + std::to_string(stated) +
+        if (writeFailed) return fail(sink_->error(), false);
+        if (result.protocolFault) return fail("the plug-in answered an impossible frame count; playback stopped");
+        const std::string counts =
+            std::to_string(decoded_.frames) + (expected ? " of " + std::to_string(*expected) : "") + " frames";
+        // A decoding error is a failure whatever the stream states about its length.
+        if (stream->decodingError()) return fail("the stream is damaged: decoding stopped after " + counts);
+        if (expected && decoded_.frames < *expected) return fail("the stream ends early: it gave " + counts);
+        if (sink_ && !sink_->finish()) return fail(sink_->error(), false);
+        finished_ = true;
+        if (!options_.silent) printSummary(report, output_, decoded_);
+        if (!limit && decoded_.stated && skipped + decoded_.frames > *decoded_.stated)
+            reportFileError(path_, "the stream gave " + std::to_string(skipped + decoded_.frames) +
+                                       " frames, more than the " + std::to_string(*decoded_.stated) +
                                        " its stream information states");
         return kExitSuccess;
     }
 
 private:
     std::string seekFailure(const PlayerStream& stream) const {
-        const uint32_t duration = stream.durationSeconds();
-        if (duration != 0 && uint32_t(options_.from) >= duration) {
-            char clock[32];
-            formatClock(duration, clock, sizeof clock);
-            return "cannot seek to " + std::to_string(options_.from) + " s; the stream is " + clock + " long";
-        }
+        const uint64_t target = uint64_t(options_.from) * stream.sampleRate();
+        if (decoded_.stated && target >= *decoded_.stated)
+            return "cannot seek to " + std::to_string(options_.from) + " s; the stream is " +
+                   formatLength(*decoded_.stated, stream.sampleRate()) + " long";
         return "the decoder could not seek to " + std::to_string(options_.from) + " s";
     }
 
     // One line: why, and what became of the partial output. `aboutFile`
     // names the input file; a write failure names the output itself. An
-    // output nothing was written to yet goes without a word.
+    // output nothing was written to yet goes without a word; a kept one
+    // gets its header corrected for what it holds.
     int fail(const std::string& why, bool aboutFile = true) {
         std::string line = why;
         if (sink_ && !started_) {
             sink_->discard();
-        } else if (sink_ && output_->kind != OutputKind::StandardOutput) {
-            if (options_.keepPartial) line += "; kept the partial output " + displayPath(output_->destination);
-            else if (sink_->discard()) line += "; removed the partial output " + displayPath(output_->destination);
+        } else if (sink_ && !output_->toStandardOutput()) {
+            const std::string name = displayPath(output_->destination);
+            if (!options_.keepPartial) {
+                if (sink_->discard()) line += "; removed the partial output " + name;
+            } else if (!finished_ && sink_->finish()) {
+                line += "; kept the partial output " + name + " (" + std::to_string(decoded_.frames) + " frames, " +
+                        secondsOf(decoded_.frames, decoded_.rate) + ")";
+            } else {
+                line += "; kept the partial output " + name + ", which may be incomplete";
+            }
         }
         if (aboutFile) reportFileError(path_, line);
         else reportError(line);
@@ -263,15 +344,19 @@ private:
 
     host::PluginSession& session_;
     const PlayOptions& options_;
+    RunOutputs& outputs_;
     const std::string& path_;
     std::optional<Output> output_;
     std::unique_ptr<AudioSink> sink_;
-    bool started_ = false;  // the output's header is (being) written
+    Decoded decoded_;
+    bool started_ = false;   // the output's header is (being) written
+    bool finished_ = false;  // the output is complete
 };
 
 int playFiles(const PlayOptions& options) {
+    RunOutputs outputs;
     return forEachFile(options.paths, [&](host::PluginSession& session, const std::string& path) {
-        return FilePlayback(session, options, path).run();
+        return FilePlayback(session, options, outputs, path).run();
     });
 }
 

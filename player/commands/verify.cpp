@@ -9,6 +9,7 @@
 
 #include "player/commands/commands.h"
 #include "player/player_cli.h"
+#include "player/player_interrupt.h"
 #include "player/player_md5.h"
 #include "player/player_refusal.h"
 #include "player/player_session.h"
@@ -32,14 +33,16 @@ const Command kVerifyCommand{
     "  LONG          the stream gives more frames than it states\n"
     "  DAMAGED       decoding stopped at a damaged frame\n"
     "  MISMATCH      the audio does not match the signature\n"
-    "The last four also say why on standard error, and the exit status is 1.\n"
+    "  REFUSED       the file could not be opened as a stream\n"
+    "The last five also say why on standard error, and the exit status is 1.\n"
+    "An interrupted run prints no verdict for the file it was checking.\n"
     "\n"
     "  -h, --help  show this help\n",
     runVerify};
 
 namespace {
 
-enum class Verdict { Ok, Unverifiable, Short, Long, Damaged, Mismatch };
+enum class Verdict { Ok, Unverifiable, Short, Long, Damaged, Mismatch, Refused };
 
 struct Signature {
     unsigned char md5[16]{};
@@ -74,6 +77,7 @@ const char* verdictName(Verdict verdict) {
         case Verdict::Long: return "LONG";
         case Verdict::Damaged: return "DAMAGED";
         case Verdict::Mismatch: return "MISMATCH";
+        case Verdict::Refused: return "REFUSED";
     }
     return "";
 }
@@ -101,6 +105,7 @@ Finding check(const PlayerStream& stream, const std::optional<Signature>& signat
     Md5 md5;
     std::vector<unsigned char> scratch;
     const auto result = stream.decodeAll([&](const unsigned char* pcm, uint32_t frames) {
+        if (interrupted()) return false;
         if (comparable) addDelivered(md5, pcm, frames, signature->channels, scratch);
         return true;
     });
@@ -110,6 +115,8 @@ Finding check(const PlayerStream& stream, const std::optional<Signature>& signat
     if (stream.decodingError())
         return {Verdict::Damaged, "decoding stopped at a damaged frame after " + std::to_string(result.frames) +
                                       " frames"};
+    // STREAMINFO's 0 states no length (a stream encoded to a pipe): nothing
+    // to compare the frames with.
     if (stated != 0 && result.frames < stated) return {Verdict::Short, "the stream ends early: it gave " + counts};
     if (stated != 0 && result.frames > stated)
         return {Verdict::Long, "the stream gave " + std::to_string(result.frames) + " frames, more than the " +
@@ -123,14 +130,9 @@ Finding check(const PlayerStream& stream, const std::optional<Signature>& signat
     return {Verdict::Ok, ""};
 }
 
-// Answers the exit status of one file.
-int verifyFile(host::PluginSession& session, const std::string& path) {
-    auto stream = PlayerStream::open(session.client(), path, nullptr);
-    if (!stream) {
-        reportFileError(path, refusalReason(path));
-        return kExitFailure;
-    }
-    const Finding finding = check(*stream, signatureOf(path));
+// The file's one verdict line on standard output, and for a fault its
+// line on standard error; answers the exit status.
+int report(const std::string& path, const Finding& finding) {
     const bool failed = finding.verdict != Verdict::Ok && finding.verdict != Verdict::Unverifiable;
     if (finding.verdict == Verdict::Unverifiable)
         std::printf("%s: %s (%s)\n", displayPath(path).c_str(), verdictName(finding.verdict), finding.detail.c_str());
@@ -139,6 +141,25 @@ int verifyFile(host::PluginSession& session, const std::string& path) {
     flushStandardOutput();
     if (failed) reportFileError(path, finding.detail);
     return failed ? kExitFailure : kExitSuccess;
+}
+
+int verifyFile(host::PluginSession& session, const std::string& path) {
+    auto stream = PlayerStream::open(session.client(), path, nullptr);
+    if (!stream) return report(path, {Verdict::Refused, refusalReason(path)});
+    const Finding finding = check(*stream, signatureOf(path));
+    if (interrupted()) {
+        reportFileError(path, interruptionText());
+        noteInterruptionReported();
+        return kExitFailure;
+    }
+    return report(path, finding);
+}
+
+// A file passed over before it reached the plug-in: its line on standard
+// error is printed already.
+void reportPassedOver(const std::string& path, const std::string&) {
+    std::printf("%s: %s\n", displayPath(path).c_str(), verdictName(Verdict::Refused));
+    flushStandardOutput();
 }
 
 }  // namespace
@@ -151,7 +172,7 @@ int runVerify(const Arguments& args) {
         paths.push_back(scan.current());
     }
     if (paths.empty()) throw UsageError("needs at least one file");
-    return forEachFile(paths, verifyFile);
+    return forEachFile(paths, verifyFile, reportPassedOver);
 }
 
 }  // namespace player

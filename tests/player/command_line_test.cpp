@@ -1,6 +1,5 @@
 // The command line: refusals, usage errors, help, and the about panel.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -16,7 +15,7 @@ struct Refusal {
 };
 
 // Each refused file: exit 1 and one line naming the file and the reason,
-// for play, info and verify alike.
+// for play, info and verify alike; verify also gives it its verdict line.
 TEST(PlayerCommandLine, RefusedFilesGiveOneClearLine) {
     kt::TempDir scratch;
     const std::string dir = scratch.root();
@@ -32,7 +31,6 @@ TEST(PlayerCommandLine, RefusedFilesGiveOneClearLine) {
     std::filesystem::copy_file(streams().mono.path, dir + "/nostreaminfo.flac");
     fixtures::dropStreamInfo(dir + "/nostreaminfo.flac");
     std::filesystem::create_directory(dir + "/folder.flac");
-    ASSERT_EQ(::mkfifo((dir + "/pipe.flac").c_str(), 0600), 0);
 
     const Refusal refusals[] = {
         {"missing.flac", "no such file"},
@@ -42,14 +40,15 @@ TEST(PlayerCommandLine, RefusedFilesGiveOneClearLine) {
         {"six.flac", "has 6 channels"},
         {"nostreaminfo.flac", "stream information block is missing"},
         {"folder.flac", "is a directory"},
-        {"pipe.flac", "is not a regular file"},
+        {"/dev/null", "is not a regular file"},
     };
     for (const auto& refusal : refusals) {
-        const std::string path = dir + "/" + refusal.name;
+        const std::string path = refusal.name[0] == '/' ? refusal.name : dir + "/" + refusal.name;
         for (const char* command : {"play", "info", "verify"}) {
             const PlayerRun run = runPlayer({command, path});
             EXPECT_EQ(run.exitCode, 1) << command << " " << refusal.name;
-            EXPECT_EQ(run.out, "") << command << " " << refusal.name;
+            EXPECT_EQ(run.out, command == std::string("verify") ? path + ": REFUSED\n" : "")
+                << command << " " << refusal.name;
             ASSERT_EQ(run.errLines().size(), 1u) << command << " " << refusal.name << ": " << run.err;
             const std::string line = run.errLines()[0];
             EXPECT_EQ(line.rfind("kestrel-player: " + path + ": ", 0), 0u) << line;
@@ -76,6 +75,10 @@ TEST(PlayerCommandLine, UsageErrorsExitTwo) {
         {"play", file, "-o", "out.mp3"},
         {"play", file, "--from", "soon"},
         {"play", file, "--from", "-2"},
+        {"play", file, "--from", "4294967296"},
+        {"play", file, "--from", "2", "--until", "2"},
+        {"play", file, "--until", "soon"},
+        {"play", file, "-o", "x.wav", "--format", "wav"},
         {"play", file, "--loud"},
         {"info"},
         {"info", "--xml", file},
@@ -95,6 +98,14 @@ TEST(PlayerCommandLine, UsageErrorsExitTwo) {
 
 // An output that cannot be created is named in its line as every other
 // path is: control characters cannot drive the terminal.
+// A number too large for the player is out of range, not malformed.
+TEST(PlayerCommandLine, SecondsOutOfRangeAreCalledSo) {
+    const PlayerRun run = runPlayer({"play", streams().mono.path, "--from", "4294967296"});
+    EXPECT_EQ(run.exitCode, 2);
+    ASSERT_FALSE(run.errLines().empty());
+    EXPECT_EQ(run.errLines()[0], "kestrel-player play: --from 4294967296 is out of range: at most 2147483647 seconds");
+}
+
 TEST(PlayerCommandLine, AnUncreatableOutputIsNamedSafely) {
     const PlayerRun run = runPlayer({"play", streams().mono.path, "-o", "/no such dir/\033[2Jx.wav"});
     EXPECT_EQ(run.exitCode, 1);

@@ -89,3 +89,22 @@ TEST(PlayerInfo, ControlCharactersInTagsAreDefused) {
 
 }  // namespace
 }  // namespace player_test
+
+namespace player_test {
+namespace {
+
+// Standard input that cannot be copied still gets its record.
+TEST(PlayerInfo, StandardInputWithoutATemporaryDirectoryGetsItsRecord) {
+    const PlayerRun run =
+        runPlayerShell("TMPDIR=/nonexistent PLAYER info --json - " + streams().mono.path + " <" + streams().stereo.path);
+    EXPECT_EQ(run.exitCode, 1);
+    ASSERT_EQ(run.errLines().size(), 1u) << run.err;
+    const std::string why = "cannot make a temporary directory to read it from: No such file or directory";
+    EXPECT_EQ(run.errLines()[0], "kestrel-player: -: " + why);
+    EXPECT_EQ(run.out.rfind("{\"path\":\"-\",\"error\":\"" + why + "\"}\n{\"path\":\"" + streams().mono.path + "\",", 0),
+              0u)
+        << run.out;
+}
+
+}  // namespace
+}  // namespace player_test

@@ -8,45 +8,20 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "tests/fixtures/bit_writer.h"
+#include "tests/fixtures/metadata_blocks.h"
+#include "tests/player/constant_stream.h"
 #include "tests/player/player_run.h"
 #include "tests/support/temp_dir.h"
 
 namespace player_test {
 namespace {
 
-constexpr uint32_t kRate = 48000;
-constexpr uint32_t kBlock = 65535;
+constexpr uint32_t kRate = kConstantRate;
+constexpr uint32_t kBlock = kConstantBlock;
 constexpr uint64_t kFrames = 65601;  // frames * kBlock passes 2^32 samples
 constexpr uint64_t kTotal = kFrames * kBlock;
 constexpr uint64_t kHole = (uint64_t{1} << 32) + (uint64_t{64} << 20);
 constexpr uint32_t kPointEvery = 256;  // frames between seek points
-
-// A frame of constant stereo samples, different in each frame.
-std::vector<uint8_t> constantFrame(uint64_t index) {
-    fixtures::BitWriter header;
-    header.put(0xFFF8, 16);  // sync, fixed block size
-    header.put(0x7, 4);      // block size: 16 bits at the end of the header
-    header.put(0xA, 4);      // 48 kHz
-    header.put(0x1, 4);      // two independent channels
-    header.put(0x4, 3);      // 16 bits per sample
-    header.put(0, 1);
-    header.putCodedNumber(index);
-    header.put(kBlock - 1, 16);
-    std::vector<uint8_t> frame = header.bytes();
-    frame.push_back(fixtures::crc8(frame.data(), frame.size()));
-    const auto left = static_cast<uint16_t>(index * 37 + 1);
-    const auto right = static_cast<uint16_t>(0x8000 + index * 11);
-    for (const uint16_t value : {left, right}) {
-        frame.push_back(0x00);  // CONSTANT subframe, no wasted bits
-        frame.push_back(static_cast<uint8_t>(value >> 8));
-        frame.push_back(static_cast<uint8_t>(value));
-    }
-    const uint16_t crc = fixtures::crc16(frame.data(), frame.size());
-    frame.push_back(static_cast<uint8_t>(crc >> 8));
-    frame.push_back(static_cast<uint8_t>(crc));
-    return frame;
-}
 
 std::string writeSparseStream(const std::string& path) {
     std::vector<std::vector<uint8_t>> frames;

@@ -3,6 +3,7 @@
 // input, the forms of an argument, names in the system's character set,
 // and the versions.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 
 #include <filesystem>
@@ -55,6 +56,12 @@ TEST(PlayerOutput, AClosedPipeEndsQuietly) {
         const PlayerRun run = runPlayerShell("PLAYER " + command + " | head -c 1 >/dev/null");
         EXPECT_TRUE(playerLines(run).empty()) << command << ": " << run.err;
     }
+    // And takes its copy of standard input away.
+    kt::TempDir scratch;
+    const PlayerRun spooled =
+        runPlayerShell("TMPDIR=" + scratch.root() + " PLAYER play - -o - <" + file + " | head -c 1 >/dev/null");
+    EXPECT_TRUE(playerLines(spooled).empty()) << spooled.err;
+    EXPECT_TRUE(std::filesystem::is_empty(scratch.root())) << "the copy of standard input was left behind";
 }
 
 TEST(PlayerOutput, AnExistingOutputIsOverwrittenOnlyWhenForced) {
@@ -167,6 +174,113 @@ TEST(PlayerOutput, VersionNamesThePlayerAndTheLoadedPlugIn) {
     const PlayerRun run = runPlayer({"--version"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "kestrel-player 1.1\nplug-in: kestrel 4.1 (20.12.2008)\n");
+}
+
+}  // namespace
+}  // namespace player_test
+
+namespace player_test {
+namespace {
+
+// Two inputs of one run that map to one output: the second is refused with
+// one line, and the first file's decode is what stays, with -f or without.
+TEST(PlayerOutput, OneRunNeverOverwritesItsOwnOutput) {
+    kt::TempDir scratch;
+    const std::string dir = scratch.root();
+    std::filesystem::create_directories(dir + "/a");
+    std::filesystem::create_directories(dir + "/b");
+    std::filesystem::copy_file(streams().stereo.path, dir + "/a/x.flac");
+    std::filesystem::copy_file(streams().mono.path, dir + "/b/x.flac");
+    const std::string out = dir + "/out/x.wav";
+    for (const bool force : {false, true}) {
+        SCOPED_TRACE(force ? "-f" : "without -f");
+        std::filesystem::remove_all(dir + "/out");
+        std::filesystem::create_directory(dir + "/out");
+        std::vector<std::string> args = {"play", dir + "/a/x.flac", dir + "/b/x.flac", "--output-dir", dir + "/out"};
+        if (force) {
+            fixtures::writeFile(out, {'o', 'l', 'd'});  // from before the run: -f may overwrite it
+            args.push_back("-f");
+        }
+        const PlayerRun run = runPlayer(args);
+        EXPECT_EQ(run.exitCode, 1);
+        ASSERT_EQ(run.errLines().size(), 1u) << run.err;
+        EXPECT_EQ(run.errLines()[0].rfind("kestrel-player: " + dir + "/b/x.flac: " + out +
+                                              " is already the output of " + dir + "/a/x.flac in this run",
+                                          0),
+                  0u)
+            << run.errLines()[0];
+        EXPECT_TRUE(fileText(out).substr(44) == littleEndian(fixtures::referencePcm(streams().stereo.path)))
+            << "the first file's decode was overwritten";
+    }
+}
+
+// A FIFO is read as standard input is: copied, then played, titled by its name.
+TEST(PlayerOutput, AFifoIsReadLikeStandardInput) {
+    kt::TempDir scratch;
+    const std::string fifo = scratch.path("song");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const PlayerRun play = runPlayerShell("cat " + streams().mono.path + " >" + fifo + " & PLAYER play " + fifo + " -o -");
+    ASSERT_EQ(play.exitCode, 0) << play.err;
+    EXPECT_TRUE(play.out == referenceOf(streams().mono));
+    EXPECT_NE(play.err.find("title: song\n"), std::string::npos) << play.err;
+    const PlayerRun verify = runPlayerShell("cat " + streams().stereo.path + " >" + fifo + " & PLAYER verify " + fifo);
+    EXPECT_EQ(verify.exitCode, 0) << verify.err;
+    EXPECT_EQ(verify.out, fifo + ": OK\n");
+    // No temporary copy is left: the player ran with a directory of its own.
+    const std::string tmp = scratch.path("tmp");
+    std::filesystem::create_directory(tmp);
+    const PlayerRun text = runPlayerShell("echo hello >" + fifo + " & TMPDIR=" + tmp + " PLAYER info " + fifo);
+    EXPECT_EQ(text.exitCode, 1);
+    EXPECT_EQ(text.err, "kestrel-player: " + fifo + ": not a FLAC stream\n");
+    EXPECT_TRUE(std::filesystem::is_empty(tmp));
+}
+
+// A stream that cannot be FLAC is not copied whole: an endless one ends.
+TEST(PlayerOutput, StandardInputIsJudgedByItsFirstBytes) {
+    const PlayerRun run = runPlayerShell("yes | PLAYER info -");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "kestrel-player: -: not a FLAC stream\n");
+}
+
+// --format with -o - puts that container on standard output: the bytes the
+// reference decoder writes to a pipe, for a stated length and for none
+// (16-bit stereo, where the two write the same samples), and a WAV that
+// Python's wave module reads back as the reference decode.
+TEST(PlayerOutput, WavAndAiffOnStandardOutputAreWhatTheReferenceWrites) {
+    kt::TempDir scratch;
+    fixtures::FlacSpec spec = streams().stereo.spec;
+    spec.stateTotalSamples = false;
+    const auto unstated = fixtures::writeFlac(scratch.path("unstated.flac"), spec);
+    for (const std::string& path : {streams().stereo.path, unstated.path}) {
+        for (const std::string format : {"wav", "aiff"}) {
+            SCOPED_TRACE(path + " " + format);
+            const PlayerRun run = runPlayer({"play", path, "-s", "--format", format, "-o", "-"});
+            ASSERT_EQ(run.exitCode, 0) << run.err;
+            EXPECT_EQ(run.err, "");
+            std::vector<std::string> flac = {fixtures::flacProgram(), "-d", "-c", "-s", path};
+            if (format == "aiff") flac.insert(flac.begin() + 3, "--force-aiff-format");
+            const auto reference = fixtures::runProgram(flac);
+            ASSERT_EQ(reference.exitCode, 0) << reference.errors;
+            EXPECT_EQ(run.out.size(), reference.output.size());
+            EXPECT_TRUE(run.out == std::string(reference.output.begin(), reference.output.end()))
+                << "standard output differs from the reference decoder's";
+        }
+    }
+
+    const char* python = "/usr/bin/python3";
+    if (!std::filesystem::exists(python)) GTEST_SKIP() << "python3 is not installed (scripts/setup installs it)";
+    const std::string reader = scratch.path("read_wav.py");
+    const std::string script =
+        "import sys, wave\n"
+        "w = wave.open(sys.stdin.buffer)\n"
+        "sys.stderr.write('%d %d %d %d\\n' % (w.getnchannels(), w.getsampwidth(), w.getframerate(), w.getnframes()))\n"
+        "sys.stdout.buffer.write(w.readframes(w.getnframes()))\n";
+    fixtures::writeFile(reader, std::vector<uint8_t>(script.begin(), script.end()));
+    const PlayerRun read = runPlayerShell("PLAYER play " + streams().mono.path + " --format wav -o - 2>/dev/null | " +
+                                          python + " " + reader);
+    ASSERT_EQ(read.exitCode, 0) << read.err;
+    EXPECT_EQ(read.err, "2 2 8000 " + std::to_string(streams().mono.spec.frames) + "\n");
+    EXPECT_TRUE(read.out == littleEndian(fixtures::referencePcm(streams().mono.path)));
 }
 
 }  // namespace

@@ -145,7 +145,7 @@ TEST(PlayerPlay, SeekingPastTheEndIsRefused) {
     const PlayerRun run = runPlayer({"play", streams().stereo.path, "--from", "60"});
     EXPECT_EQ(run.exitCode, 1);
     ASSERT_EQ(run.errLines().size(), 1u) << run.err;
-    EXPECT_NE(run.err.find("cannot seek to 60 s; the stream is 0:03 long"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("cannot seek to 60 s; the stream is 0:03.15 long"), std::string::npos) << run.err;
 }
 
 // Inside the stated length, a seek the decoder cannot make (the stream is
@@ -173,7 +173,7 @@ TEST(PlayerPlay, PrintsTheHookMessagesInUtf8AndTheSummary) {
               "artist: Bj\xC3\xB6rk M\xC3\xBCller\n"
               "album: Se\xC3\xB1or\n"
               "display: Bj\xC3\xB6rk M\xC3\xBCller / Se\xC3\xB1or\n"
-              "duration 0:03, 25234 frames delivered (3.15 s)\n");
+              "duration 0:03.15, 25234 frames delivered (3.15 s)\n");
     EXPECT_EQ(run.err, "");  // off a terminal: no progress bar
 }
 
@@ -306,6 +306,106 @@ TEST(PlayerPlay, AWavOutputExpectedAboveFourGiBIsRf64) {
     EXPECT_EQ(wav.substr(72, 4), "data");
     EXPECT_EQ(little32(wav, 76), 0xFFFFFFFFu);
     EXPECT_TRUE(wav.substr(80) == reference);
+}
+
+}  // namespace
+}  // namespace player_test
+
+namespace player_test {
+namespace {
+
+// A stream whose STREAMINFO states no length (as one encoded to a pipe)
+// with a damaged frame: a failure however it is played, and an output
+// file that is taken away, with no line calling anything written.
+TEST(PlayerPlay, ADamagedStreamOfUnstatedLengthFails) {
+    kt::TempDir scratch;
+    fixtures::FlacSpec spec = streams().stereo.spec;
+    spec.stateTotalSamples = false;
+    const auto file = fixtures::writeFlac(scratch.path("unstated.flac"), spec);
+    fixtures::breakFrameCrc(file, 3);
+    const std::string wav = scratch.path("unstated.wav");
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"play", file.path}, {"play", file.path, "-o", wav}, {"play", file.path, "-o", "-"}}) {
+        SCOPED_TRACE(args.back());
+        const PlayerRun run = runPlayer(args);
+        EXPECT_EQ(run.exitCode, 1);
+        const std::string text = args.back() == "-" ? run.err : run.out;
+        EXPECT_EQ(text.find("wrote"), std::string::npos) << text;
+        EXPECT_EQ(text.find("delivered"), std::string::npos) << text;
+        std::vector<std::string> lines;
+        for (const auto& line : run.errLines())
+            if (line.rfind("kestrel-player", 0) == 0) lines.push_back(line);
+        ASSERT_EQ(lines.size(), 1u) << run.err;
+        EXPECT_EQ(lines[0].rfind("kestrel-player: " + file.path + ": the stream is damaged: decoding stopped after 3456 frames", 0), 0u)
+            << lines[0];
+        EXPECT_FALSE(std::filesystem::exists(wav));
+    }
+}
+
+// A short stream shows its real length, a stream that states none says
+// its length is unknown: in play's summary and in info.
+TEST(PlayerPlay, ZeroAndUnknownLengthsAreToldApart) {
+    kt::TempDir scratch;
+    const auto half = fixtures::writeFlac(scratch.path("half.flac"), {.sampleRate = 8000, .frames = 4000});
+    const auto unstated = fixtures::writeFlac(scratch.path("unstated.flac"),
+                                              {.sampleRate = 8000, .frames = 4000, .stateTotalSamples = false});
+
+    const PlayerRun shortRun = runPlayer({"play", half.path});
+    ASSERT_EQ(shortRun.exitCode, 0) << shortRun.err;
+    EXPECT_NE(shortRun.out.find("\nduration 0:00.50, 4000 frames delivered (0.50 s)\n"), std::string::npos)
+        << shortRun.out;
+    const PlayerRun unknownRun = runPlayer({"play", unstated.path});
+    ASSERT_EQ(unknownRun.exitCode, 0) << unknownRun.err;
+    EXPECT_NE(unknownRun.out.find("stream: 8000 Hz, stereo, length unknown\n"), std::string::npos) << unknownRun.out;
+    EXPECT_NE(unknownRun.out.find("\nduration unknown, 4000 frames delivered (0.50 s)\n"), std::string::npos)
+        << unknownRun.out;
+
+    const PlayerRun info = runPlayer({"info", "--json", half.path, unstated.path});
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    const std::string firstLine = info.out.substr(0, info.out.find('\n'));
+    const std::string secondLine = info.out.substr(firstLine.size() + 1);
+    EXPECT_NE(firstLine.find("\"length_s\":0,"), std::string::npos) << firstLine;
+    EXPECT_NE(firstLine.find("\"duration_s\":0}"), std::string::npos) << firstLine;
+    EXPECT_NE(secondLine.find("\"length_s\":null,"), std::string::npos) << secondLine;
+    EXPECT_NE(secondLine.find("\"duration_s\":null}"), std::string::npos) << secondLine;
+    const PlayerRun text = runPlayer({"info", unstated.path});
+    EXPECT_NE(text.out.find("  length:   unknown\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("  duration: unknown\n"), std::string::npos) << text.out;
+}
+
+// --until stops at a whole second, as the reference decodes it; past the
+// stated end it is refused, before anything is written.
+TEST(PlayerPlay, UntilSecondsStopsThere) {
+    const auto& file = streams().stereo;
+    const std::string reference = referenceOf(file);
+    const PlayerRun run = runPlayer({"play", file.path, "--from", "1", "--until", "2", "-o", "-"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(run.out == reference.substr(8000 * 4, 8000 * 4)) << run.out.size() << " bytes";
+    const PlayerRun whole = runPlayer({"play", file.path, "--until=3", "-o", "-"});
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+    EXPECT_TRUE(whole.out == reference.substr(0, 3 * 8000 * 4)) << whole.out.size() << " bytes";
+
+    kt::TempDir scratch;
+    const PlayerRun past = runPlayer({"play", file.path, "--until", "4", "-o", scratch.path("x.wav")});
+    EXPECT_EQ(past.exitCode, 1);
+    ASSERT_EQ(past.errLines().size(), 1u) << past.err;
+    EXPECT_EQ(past.errLines()[0], "kestrel-player: " + file.path + ": cannot play until 4 s; the stream is 0:03.15 long");
+    EXPECT_FALSE(std::filesystem::exists(scratch.path("x.wav")));
+}
+
+// -s: nothing but the PCM and the errors.
+TEST(PlayerPlay, SilentPrintsOnlyErrors) {
+    kt::TempDir scratch;
+    for (const char* silent : {"-s", "--silent"}) {
+        const PlayerRun run = runPlayer({"play", streams().stereo.path, silent, "-o", scratch.path("x.raw"), "-f"});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "");
+    }
+    const PlayerRun failed = runPlayer({"play", streams().stereo.path, "-s", "--from", "60"});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_EQ(failed.out, "");
+    EXPECT_EQ(failed.errLines().size(), 1u) << failed.err;
 }
 
 }  // namespace

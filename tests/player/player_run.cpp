@@ -1,10 +1,22 @@
 #include "tests/player/player_run.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
+#include <thread>
 
 #include "tests/support/emulator.h"
 #include "tests/support/temp_dir.h"
+
+extern char** environ;
 
 namespace player_test {
 
@@ -46,6 +58,76 @@ PlayerRun runPlayerShell(const std::string& shell) {
     std::string line = shell;
     for (size_t at; (at = line.find("PLAYER")) != std::string::npos;) line.replace(at, 6, player);
     return resultOf(fixtures::runProgram({"/bin/sh", "-c", line}));
+}
+
+BackgroundPlayer::BackgroundPlayer(const std::vector<std::string>& args, int inputFd, const std::string& tmpdir,
+                                   const std::string& scratch)
+    : outPath_(scratch + "/background.out"), errPath_(scratch + "/background.err") {
+    std::vector<std::string> words = emulatorWords();
+    words.push_back(KESTREL_PLAYER);
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable != nullptr; ++variable)
+        if (std::strncmp(*variable, "TMPDIR=", 7) != 0) environment.emplace_back(*variable);
+    environment.push_back("TMPDIR=" + tmpdir);
+    std::vector<char*> envp;
+    for (auto& variable : environment) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (inputFd >= 0) posix_spawn_file_actions_adddup2(&actions, inputFd, STDIN_FILENO);
+    else posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    // The player gets the signals' default actions, whatever this process has.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults, none;
+    sigemptyset(&defaults);
+    for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&defaults, number);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    pid_t pid = -1;
+    const int failed = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (failed != 0) throw std::runtime_error(std::string("cannot start the player: ") + std::strerror(failed));
+    pid_ = pid;
+}
+
+BackgroundPlayer::~BackgroundPlayer() {
+    if (pid_ < 0) return;
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+}
+
+void BackgroundPlayer::signal(int number) const { ::kill(pid_, number); }
+
+PlayerRun BackgroundPlayer::wait() {
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+    PlayerRun run;
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = fileText(outPath_);
+    run.err = fileText(errPath_);
+    return run;
+}
+
+bool waitUntil(const std::function<bool()>& ready, int seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (ready()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return ready();
 }
 
 const Streams& streams() {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,29 @@ PlayerRun runPlayerAt(const std::string& program, const std::vector<std::string>
 // stands for the player (with the emulator on ppc), e.g.
 // "PLAYER info F >/dev/full". Arguments are not quoted: keep them plain.
 PlayerRun runPlayerShell(const std::string& shell);
+
+// The player started and left running, so that a test can signal it.
+// Standard input is `inputFd` (or /dev/null when -1), TMPDIR is `tmpdir`,
+// and standard output and error go to files in `scratch`. A player still
+// running when the object goes is killed.
+class BackgroundPlayer {
+public:
+    BackgroundPlayer(const std::vector<std::string>& args, int inputFd, const std::string& tmpdir,
+                     const std::string& scratch);
+    ~BackgroundPlayer();
+    BackgroundPlayer(const BackgroundPlayer&) = delete;
+    BackgroundPlayer& operator=(const BackgroundPlayer&) = delete;
+    void signal(int number) const;
+    // Waits for the player to end (exitCode -1 when a signal ended it).
+    PlayerRun wait();
+
+private:
+    int pid_ = -1;
+    std::string outPath_, errPath_;
+};
+
+// Polls `ready` every millisecond for up to `seconds`; whether it came true.
+bool waitUntil(const std::function<bool()>& ready, int seconds);
 
 // The test streams, written once per test program.
 struct Streams {

@@ -92,3 +92,56 @@ TEST(PlayerVerify, OtherDepthsAndMissingSignaturesAreUnverifiable) {
 
 }  // namespace
 }  // namespace player_test
+
+namespace player_test {
+namespace {
+
+// Valid streams whose signature cannot settle everything: a stated length
+// of 0 says nothing (never LONG), and an 8-bit stream's signature covers
+// samples the 16-bit output does not carry (never MISMATCH).
+TEST(PlayerVerify, ValidStreamsAreNeverCalledFaulty) {
+    kt::TempDir scratch;
+    const auto unstated = fixtures::writeFlac(scratch.path("unstated.flac"),
+                                              {.sampleRate = 8000, .frames = 6000, .stateTotalSamples = false});
+    // As the flac program writes a stream it encodes to a pipe: no length, no signature.
+    const std::string raw = scratch.path("noise.raw");
+    fixtures::writeFile(raw, std::vector<uint8_t>(24000, 0x5A));
+    const auto piped = fixtures::runProgram({fixtures::flacProgram(), "-s", "--force-raw-format", "--endian=little",
+                                             "--sign=signed", "--channels=2", "--bps=16", "--sample-rate=8000", "-c",
+                                             "-"},
+                                            raw);
+    ASSERT_EQ(piped.exitCode, 0) << piped.errors;
+    const std::string pipedPath = scratch.path("piped.flac");
+    fixtures::writeFile(pipedPath, piped.output);
+    const auto eightBit =
+        fixtures::writeFlac(scratch.path("eight.flac"), {.sampleRate = 8000, .bitsPerSample = 8, .frames = 4000});
+
+    const PlayerRun run = runPlayer({"verify", unstated.path, pipedPath, eightBit.path});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, unstated.path + ": OK\n" + pipedPath + ": UNVERIFIABLE (no MD5 signature stored)\n" +
+                           eightBit.path + ": UNVERIFIABLE (8-bit samples)\n");
+    EXPECT_EQ(run.err, "");
+}
+
+// Every file of a mixed list gets exactly one verdict line, in order,
+// refused ones included.
+TEST(PlayerVerify, EveryFileGetsOneVerdictLine) {
+    kt::TempDir scratch;
+    const std::string dir = scratch.root();
+    fixtures::writeFlac(dir + "/six.flac", {.sampleRate = 8000, .channels = 6, .frames = 2000});
+    fixtures::writeFile(dir + "/text.flac", {'h', 'i'});
+    const std::string cut = dir + "/cut.flac";
+    std::filesystem::copy_file(streams().stereo.path, cut);
+    fixtures::truncateFile(cut, streams().stereo.frames.at(5).offset);
+    const PlayerRun run = runPlayer(
+        {"verify", streams().stereo.path, dir + "/six.flac", dir + "/missing.flac", cut, dir + "/text.flac",
+         streams().mono.path});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, streams().stereo.path + ": OK\n" + dir + "/six.flac: REFUSED\n" + dir +
+                           "/missing.flac: REFUSED\n" + cut + ": SHORT\n" + dir + "/text.flac: REFUSED\n" +
+                           streams().mono.path + ": OK\n");
+    EXPECT_EQ(run.errLines().size(), 4u) << run.err;
+}
+
+}  // namespace
+}  // namespace player_test

@@ -1,0 +1,120 @@
+// An interrupted run leaves nothing behind: SIGINT while standard input is
+// being copied and while a stream is being decoded removes the copy and
+// the partial output, says so in one line and exits 128 + the signal.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "tests/player/constant_stream.h"
+#include "tests/player/player_run.h"
+#include "tests/support/temp_dir.h"
+
+namespace player_test {
+namespace {
+
+bool isEmptyDirectory(const std::string& path) { return std::filesystem::is_empty(path); }
+
+// Whether anything in `directory` (at any depth) is a regular file.
+bool holdsAFile(const std::string& directory) {
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(directory, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+        if (it->is_regular_file()) return true;
+    return false;
+}
+
+// Both ends of a pipe, closed when they go.
+struct Pipe {
+    int fds[2] = {-1, -1};
+    Pipe() { EXPECT_EQ(::pipe(fds), 0); }
+    ~Pipe() {
+        closeWrite();
+        if (fds[0] >= 0) ::close(fds[0]);
+    }
+    void closeWrite() {
+        if (fds[1] >= 0) ::close(fds[1]);
+        fds[1] = -1;
+    }
+};
+
+TEST(PlayerInterruption, DuringTheCopyOfStandardInput) {
+    kt::TempDir scratch;
+    const std::string tmp = scratch.path("tmp");
+    std::filesystem::create_directory(tmp);
+    const std::vector<uint8_t> stream = fixtures::readFile(streams().stereo.path);
+    for (const std::string command : {"play", "verify", "info"}) {
+        SCOPED_TRACE(command);
+        Pipe input;
+        // The start of a stream, and the pipe held open: the copy waits for more.
+        ASSERT_EQ(::write(input.fds[1], stream.data(), 4096), 4096);
+        BackgroundPlayer player({command, "-"}, input.fds[0], tmp, scratch.root());
+        ASSERT_TRUE(waitUntil([&] { return holdsAFile(tmp); }, 120)) << "the copy never started";
+        player.signal(SIGINT);
+        const PlayerRun run = player.wait();
+        EXPECT_EQ(run.exitCode, 130) << run.err;
+        ASSERT_EQ(run.errLines().size(), 1u) << run.err;
+        EXPECT_EQ(run.errLines()[0], "kestrel-player: -: interrupted by SIGINT");
+        EXPECT_TRUE(isEmptyDirectory(tmp)) << "the copy of standard input was left behind";
+    }
+}
+
+// The decode of a 5-minute stream to a WAV file, interrupted once the
+// output has begun to fill: the copy and the partial output go, unless
+// --keep-partial keeps the output, with a header that states what it holds.
+TEST(PlayerInterruption, DuringTheDecode) {
+    kt::TempDir scratch;
+    const std::string tmp = scratch.path("tmp");
+    std::filesystem::create_directory(tmp);
+    const std::string input = scratch.path("long.flac");
+    ASSERT_TRUE(writeConstantStream(input, 5 * 60 * kConstantRate / kConstantBlock));
+    const std::string out = scratch.path("long.wav");
+    const auto outputBegun = [&] {
+        std::error_code error;
+        return std::filesystem::file_size(out, error) > 65536 && !error;
+    };
+    struct Case {
+        int signal;
+        int exitCode;
+        const char* name;
+        bool keep;
+    };
+    for (const Case c : {Case{SIGINT, 130, "SIGINT", false}, Case{SIGTERM, 143, "SIGTERM", true}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args = {"play", "-", "-o", out};
+        if (c.keep) args.push_back("--keep-partial");
+        const int fd = ::open(input.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        BackgroundPlayer player(args, fd, tmp, scratch.root());
+        ::close(fd);
+        ASSERT_TRUE(waitUntil(outputBegun, 120)) << "the decode never began";
+        player.signal(c.signal);
+        const PlayerRun run = player.wait();
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_TRUE(isEmptyDirectory(tmp)) << "the copy of standard input was left behind";
+        EXPECT_EQ(run.out.find("wrote"), std::string::npos) << run.out;
+        ASSERT_EQ(run.errLines().size(), 1u) << run.err;
+        const std::string line = run.errLines()[0];
+        EXPECT_EQ(line.rfind(std::string("kestrel-player: -: interrupted by ") + c.name, 0), 0u) << line;
+        if (!c.keep) {
+            EXPECT_NE(line.find("; removed the partial output " + out), std::string::npos) << line;
+            EXPECT_FALSE(std::filesystem::exists(out));
+            continue;
+        }
+        EXPECT_NE(line.find("; kept the partial output " + out), std::string::npos) << line;
+        const std::string wav = fileText(out);
+        ASSERT_GT(wav.size(), 44u);
+        const auto little32 = [&](size_t at) {
+            return uint32_t(uint8_t(wav[at])) | uint32_t(uint8_t(wav[at + 1])) << 8 |
+                   uint32_t(uint8_t(wav[at + 2])) << 16 | uint32_t(uint8_t(wav[at + 3])) << 24;
+        };
+        EXPECT_EQ(little32(40), wav.size() - 44) << "the header does not state what the file holds";
+        EXPECT_EQ(little32(4), wav.size() - 8);
+        std::filesystem::remove(out);
+    }
+}
+
+}  // namespace
+}  // namespace player_test
