@@ -63,7 +63,7 @@ PlayerRun runPlayerShell(const std::string& shell) {
 BackgroundPlayer::BackgroundPlayer(const std::vector<std::string>& args, int inputFd, const std::string& tmpdir,
                                    const std::string& scratch)
     : outPath_(scratch + "/background.out"), errPath_(scratch + "/background.err") {
-    std::vector<std::string> words = emulatorWords();
+    std::vector<std::string> words = kt::emulatorWords();
     words.push_back(KESTREL_PLAYER);
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
