@@ -1,5 +1,9 @@
 // The FrameBuffer's memory: one element per sample instant, from the
-// task-pooled vector allocator.
+// task-pooled vector allocator. Each block begins with a small header that
+// keeps what the handle has no field for: how many elements the block has
+// room for, and whether the decoding step that last wrote into it needed
+// that room for more than one frame. The handle points past the header at
+// the elements, which keep the allocator's alignment.
 #pragma once
 
 #include <cstdint>
@@ -10,12 +14,18 @@
 // frameCount and frameIndex are left to the caller.
 void releaseFrameBuffer(StreamHandle* handle);
 
-// Replaces the FrameBuffer with one of `elements` elements; on failure the
+// Room for the first frame a decoding step writes, `elements` long, at the
+// FrameBuffer's start. One made for exactly that many elements is kept;
+// so is a larger one that the previous step filled with more than one
+// frame, since frames missing once usually go missing again. Otherwise the
+// FrameBuffer is replaced by one of `elements` elements. On failure the
 // handle has none. Answers whether there is one now.
-bool allocateFrameBuffer(StreamHandle* handle, uint32_t elements);
+bool frameBufferForFirstWrite(StreamHandle* handle, uint32_t elements);
 
-// Replaces the FrameBuffer with one of `elements` elements that begins with
-// the `kept` elements the old one holds from element `from` on; on failure
-// the handle has none (the old one is given back either way). Answers
-// whether there is one now.
-bool extendFrameBuffer(StreamHandle* handle, uint32_t from, uint32_t kept, uint32_t elements);
+// Room for `elements` more after the `kept` elements held from element
+// `from` on, which then begin the FrameBuffer. When the room is short the
+// FrameBuffer is replaced by one at least twice as large, so the writes of
+// one step cost time in proportion to what they hold. On failure the
+// handle has none (the old one is given back either way). Answers whether
+// there is one now.
+bool frameBufferForFurtherWrite(StreamHandle* handle, uint32_t from, uint32_t kept, uint32_t elements);
