@@ -4,8 +4,10 @@
 #include <FLAC/stream_encoder.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -105,6 +107,21 @@ bool keepIfWritten(const std::string& partial, const std::string& path, bool wri
     return ok;
 }
 
+// Unless the encoder failed already (`ok` false), gives it `total` sample
+// instants, at most `chunk` at a time, from `samples(n)` (interleaved);
+// then finishes and deletes it. Answers whether all of it went well.
+bool feedAndFinish(FLAC__StreamEncoder* encoder, bool ok, uint64_t total, uint32_t chunk,
+                   const std::function<const int32_t*(uint32_t)>& samples) {
+    for (uint64_t done = 0; ok && done < total;) {
+        const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(total - done, chunk));
+        ok = FLAC__stream_encoder_process_interleaved(encoder, samples(n), n);
+        done += n;
+    }
+    ok = FLAC__stream_encoder_finish(encoder) && ok;
+    FLAC__stream_encoder_delete(encoder);
+    return ok;
+}
+
 bool encode(const std::string& path, const BenchFile& file) {
     FLAC__StreamEncoder* encoder = FLAC__stream_encoder_new();
     if (!encoder) return false;
@@ -115,15 +132,10 @@ bool encode(const std::string& path, const BenchFile& file) {
               FLAC__STREAM_ENCODER_INIT_STATUS_OK;
     MusicSignal signal(file.format);
     std::vector<int32_t> chunk;
-    for (uint64_t done = 0; ok && done < file.totalSamples();) {
-        const uint64_t left = file.totalSamples() - done;
-        const uint32_t n = left < 65536 ? static_cast<uint32_t>(left) : 65536;
+    ok = feedAndFinish(encoder, ok, file.totalSamples(), 65536, [&](uint32_t n) {
         signal.next(n, chunk);
-        ok = FLAC__stream_encoder_process_interleaved(encoder, chunk.data(), n);
-        done += n;
-    }
-    ok = FLAC__stream_encoder_finish(encoder) && ok;
-    FLAC__stream_encoder_delete(encoder);
+        return chunk.data();
+    });
     return keepIfWritten(partial, path, ok);
 }
 
@@ -159,14 +171,7 @@ bool encodeSilenceWithCuts(const std::string& path, const BenchFile& file) {
     bool ok = FLAC__stream_encoder_init_stream(encoder, collect, nullptr, nullptr, nullptr, &stream) ==
               FLAC__STREAM_ENCODER_INIT_STATUS_OK;
     const std::vector<int32_t> silence(size_t{file.blockSize} * file.format.channels, 0);
-    for (uint64_t done = 0; ok && done < file.totalSamples();) {
-        const uint64_t left = file.totalSamples() - done;
-        const uint32_t n = left < file.blockSize ? static_cast<uint32_t>(left) : file.blockSize;
-        ok = FLAC__stream_encoder_process_interleaved(encoder, silence.data(), n);
-        done += n;
-    }
-    ok = FLAC__stream_encoder_finish(encoder) && ok;
-    FLAC__stream_encoder_delete(encoder);
+    ok = feedAndFinish(encoder, ok, file.totalSamples(), file.blockSize, [&](uint32_t) { return silence.data(); });
     if (!ok) return false;
     const std::string partial = path + ".partial";
     FILE* out = std::fopen(partial.c_str(), "wb");

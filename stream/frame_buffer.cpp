@@ -5,35 +5,19 @@
 #include <new>
 
 #include "platform/exec_calls.h"
-#include "stream/handle_access.h"
 
 namespace {
 
-// In front of the elements. Sixteen bytes, so the elements keep the
-// alignment the allocator gives the block, which the vector loops that
-// pack and copy them run fastest with.
-struct BlockHeader {
-    uint32_t capacity;     // elements
-    uint32_t roomNeeded;   // the step that last wrote here wrote more than one frame
-    uint32_t unused[2];
-};
-static_assert(sizeof(BlockHeader) == 16);
-
 constexpr uint32_t kElementBytes = sizeof(uint32_t);
 // The most elements a block can hold with its header in a 32-bit size.
-constexpr uint32_t kMostElements = (UINT32_MAX - sizeof(BlockHeader)) / kElementBytes;
-
-BlockHeader* headerOf(const StreamHandle* handle) {
-    uint32_t* elements = frameBufferOf(handle);
-    return elements == nullptr ? nullptr : reinterpret_cast<BlockHeader*>(elements) - 1;
-}
+constexpr uint32_t kMostElements = (UINT32_MAX - sizeof(FrameBufferHeader)) / kElementBytes;
 
 // A block with room for `capacity` elements, or null.
 uint32_t* allocateBlock(uint32_t capacity) {
     if (capacity > kMostElements) return nullptr;
-    void* memory = platform::allocVecTaskPooled(static_cast<uint32_t>(sizeof(BlockHeader)) + capacity * kElementBytes);
+    void* memory = platform::allocVecTaskPooled(static_cast<uint32_t>(sizeof(FrameBufferHeader)) + capacity * kElementBytes);
     if (memory == nullptr) return nullptr;
-    auto* header = new (memory) BlockHeader{capacity, 0, {0, 0}};
+    auto* header = new (memory) FrameBufferHeader{capacity, 0, {0, 0}};
     return reinterpret_cast<uint32_t*>(header + 1);
 }
 
@@ -47,12 +31,12 @@ uint32_t grownCapacity(uint32_t capacity, uint64_t needed) {
 }  // namespace
 
 void releaseFrameBuffer(StreamHandle* handle) {
-    if (BlockHeader* header = headerOf(handle)) platform::freeVecTaskPooled(header);
+    if (FrameBufferHeader* header = frameBufferHeaderOf(handle)) platform::freeVecTaskPooled(header);
     handle->frameBuffer = 0;
 }
 
-bool frameBufferForFirstWrite(StreamHandle* handle, uint32_t elements) {
-    if (BlockHeader* header = headerOf(handle)) {
+bool refitFrameBuffer(StreamHandle* handle, uint32_t elements) {
+    if (FrameBufferHeader* header = frameBufferHeaderOf(handle)) {
         const bool keep = header->capacity == elements || (header->roomNeeded != 0 && elements <= header->capacity);
         header->roomNeeded = 0;
         if (keep) return true;
@@ -65,7 +49,7 @@ bool frameBufferForFirstWrite(StreamHandle* handle, uint32_t elements) {
 
 bool frameBufferForFurtherWrite(StreamHandle* handle, uint32_t from, uint32_t kept, uint32_t elements) {
     uint32_t* held = frameBufferOf(handle);
-    BlockHeader* header = headerOf(handle);
+    FrameBufferHeader* header = frameBufferHeaderOf(handle);
     const uint64_t needed = uint64_t{kept} + elements;
     if (needed <= header->capacity) {
         if (from != 0) std::memmove(held, held + from, kept * sizeof(uint32_t));
@@ -77,7 +61,7 @@ bool frameBufferForFurtherWrite(StreamHandle* handle, uint32_t from, uint32_t ke
         releaseFrameBuffer(handle);
         handle->frameBuffer = abi::addressOf(grown);
         if (grown == nullptr) return false;
-        header = headerOf(handle);
+        header = frameBufferHeaderOf(handle);
     }
     header->roomNeeded = 1;
     return true;
