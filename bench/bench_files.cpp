@@ -4,9 +4,12 @@
 #include <FLAC/stream_encoder.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <thread>
+#include <vector>
 
 namespace bench {
 
@@ -84,10 +87,9 @@ private:
     std::vector<FLAC__StreamMetadata*> blocks_;
 };
 
-bool encode(const std::string& path, const BenchFile& file) {
-    FLAC__StreamEncoder* encoder = FLAC__stream_encoder_new();
-    if (!encoder) return false;
-    Metadata metadata(file);
+// The encoder's settings for `file`, with its metadata (which must
+// outlive the encoding).
+void configure(FLAC__StreamEncoder* encoder, const BenchFile& file, Metadata& metadata) {
     FLAC__stream_encoder_set_channels(encoder, file.format.channels);
     FLAC__stream_encoder_set_bits_per_sample(encoder, file.format.bitsPerSample);
     FLAC__stream_encoder_set_sample_rate(encoder, file.format.sampleRate);
@@ -96,23 +98,89 @@ bool encode(const std::string& path, const BenchFile& file) {
     FLAC__stream_encoder_set_total_samples_estimate(encoder, file.totalSamples());
     FLAC__stream_encoder_set_metadata(encoder, metadata.blocks().data(),
                                       static_cast<uint32_t>(metadata.blocks().size()));
+}
+
+// A file is written under a temporary name and renamed when it is whole.
+bool keepIfWritten(const std::string& partial, const std::string& path, bool written) {
+    bool ok = written && std::rename(partial.c_str(), path.c_str()) == 0;
+    if (!ok) std::remove(partial.c_str());
+    return ok;
+}
+
+// Unless the encoder failed already (`ok` false), gives it `total` sample
+// instants, at most `chunk` at a time, from `samples(n)` (interleaved);
+// then finishes and deletes it. Answers whether all of it went well.
+bool feedAndFinish(FLAC__StreamEncoder* encoder, bool ok, uint64_t total, uint32_t chunk,
+                   const std::function<const int32_t*(uint32_t)>& samples) {
+    for (uint64_t done = 0; ok && done < total;) {
+        const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(total - done, chunk));
+        ok = FLAC__stream_encoder_process_interleaved(encoder, samples(n), n);
+        done += n;
+    }
+    ok = FLAC__stream_encoder_finish(encoder) && ok;
+    FLAC__stream_encoder_delete(encoder);
+    return ok;
+}
+
+bool encode(const std::string& path, const BenchFile& file) {
+    FLAC__StreamEncoder* encoder = FLAC__stream_encoder_new();
+    if (!encoder) return false;
+    Metadata metadata(file);
+    configure(encoder, file, metadata);
     const std::string partial = path + ".partial";
     bool ok = FLAC__stream_encoder_init_file(encoder, partial.c_str(), nullptr, nullptr) ==
               FLAC__STREAM_ENCODER_INIT_STATUS_OK;
     MusicSignal signal(file.format);
     std::vector<int32_t> chunk;
-    for (uint64_t done = 0; ok && done < file.totalSamples();) {
-        const uint64_t left = file.totalSamples() - done;
-        const uint32_t n = left < 65536 ? static_cast<uint32_t>(left) : 65536;
+    ok = feedAndFinish(encoder, ok, file.totalSamples(), 65536, [&](uint32_t n) {
         signal.next(n, chunk);
-        ok = FLAC__stream_encoder_process_interleaved(encoder, chunk.data(), n);
-        done += n;
-    }
-    ok = FLAC__stream_encoder_finish(encoder) && ok;
-    FLAC__stream_encoder_delete(encoder);
-    if (ok) ok = std::rename(partial.c_str(), path.c_str()) == 0;
-    if (!ok) std::remove(partial.c_str());
-    return ok;
+        return chunk.data();
+    });
+    return keepIfWritten(partial, path, ok);
+}
+
+// libFLAC's stream encoder writes each frame with one call of its write
+// callback, and the metadata before them; without a seek callback it
+// leaves STREAMINFO as first written, with the stated total.
+struct EncodedStream {
+    std::vector<FLAC__byte> head;                 // "fLaC" and the metadata
+    std::vector<std::vector<FLAC__byte>> frames;  // each audio frame's bytes
+};
+
+FLAC__StreamEncoderWriteStatus collect(const FLAC__StreamEncoder*, const FLAC__byte buffer[], size_t bytes,
+                                       uint32_t samples, uint32_t, void* clientData) {
+    auto* stream = static_cast<EncodedStream*>(clientData);
+    if (samples == 0 && stream->frames.empty())
+        stream->head.insert(stream->head.end(), buffer, buffer + bytes);
+    else
+        stream->frames.emplace_back(buffer, buffer + bytes);
+    return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
+}
+
+// Silence with frames cut out: encoded in memory, then the metadata and
+// the kept frames (the first and then one after each `framesCutPerKept`)
+// written out.
+bool encodeSilenceWithCuts(const std::string& path, const BenchFile& file) {
+    FLAC__StreamEncoder* encoder = FLAC__stream_encoder_new();
+    if (!encoder) return false;
+    Metadata metadata(file);
+    configure(encoder, file, metadata);
+    // Frames of 65,535 above 48 kHz are outside the streamable subset.
+    FLAC__stream_encoder_set_streamable_subset(encoder, false);
+    EncodedStream stream;
+    bool ok = FLAC__stream_encoder_init_stream(encoder, collect, nullptr, nullptr, nullptr, &stream) ==
+              FLAC__STREAM_ENCODER_INIT_STATUS_OK;
+    const std::vector<int32_t> silence(size_t{file.blockSize} * file.format.channels, 0);
+    ok = feedAndFinish(encoder, ok, file.totalSamples(), file.blockSize, [&](uint32_t) { return silence.data(); });
+    if (!ok) return false;
+    const std::string partial = path + ".partial";
+    FILE* out = std::fopen(partial.c_str(), "wb");
+    if (!out) return false;
+    ok = std::fwrite(stream.head.data(), 1, stream.head.size(), out) == stream.head.size();
+    for (size_t i = 0; ok && i < stream.frames.size(); i += file.framesCutPerKept + 1)
+        ok = std::fwrite(stream.frames[i].data(), 1, stream.frames[i].size(), out) == stream.frames[i].size();
+    ok = std::fclose(out) == 0 && ok;
+    return keepIfWritten(partial, path, ok);
 }
 
 }  // namespace
@@ -152,9 +220,26 @@ BenchFile threeMinuteFile() {
     return make("s16-44k-stereo-3min", "3 minutes, 16-bit stereo 44.1 kHz, block 4096", 44100, 2, 16, 180, 4096);
 }
 
+// 1990 frames: the first, then 39 times 50 cut out and one kept.
+BenchFile plainSilenceFile() {
+    BenchFile f = make("silence-655k-b65535", "silence, every frame kept", 655350, 2, 16, 199, 65535);
+    f.seekTable = false;
+    f.silent = true;
+    return f;
+}
+
+BenchFile gapStressFile() {
+    BenchFile f = plainSilenceFile();
+    f.name = "silence-655k-b65535-gap50-" + std::string(kGeneration);
+    f.description = "50 silent frames filled before each frame";
+    f.framesCutPerKept = 50;
+    return f;
+}
+
 std::vector<BenchFile> allFiles() {
     std::vector<BenchFile> all = playbackFiles();
-    for (const auto& f : {shortFile(), longFile(), pictureFile(), noSeekTableFile(), threeMinuteFile()})
+    for (const auto& f : {shortFile(), longFile(), pictureFile(), noSeekTableFile(), threeMinuteFile(),
+                          plainSilenceFile(), gapStressFile()})
         all.push_back(f);
     return all;
 }
@@ -176,7 +261,9 @@ bool ensureFiles(const std::string& cacheDir, const std::vector<BenchFile>& file
     for (size_t w = 0; w < count; ++w) {
         workers.emplace_back([&] {
             for (size_t i; (i = next++) < missing.size();) {
-                if (!encode(pathOf(cacheDir, *missing[i]), *missing[i])) ok = false;
+                const BenchFile& file = *missing[i];
+                const std::string path = pathOf(cacheDir, file);
+                if (!(file.silent ? encodeSilenceWithCuts(path, file) : encode(path, file))) ok = false;
             }
         });
     }

@@ -18,6 +18,11 @@ struct BenchFile {
     uint32_t blockSize = 4096;
     bool seekTable = true;        // a seek point every 10 seconds
     uint32_t pictureBytes = 0;    // a PICTURE block of this much image data
+    // Silence, and before each frame kept this many frames cut out, which
+    // libFLAC fills with silent frames again within the step that reaches
+    // the kept one (0: every frame kept).
+    bool silent = false;
+    uint32_t framesCutPerKept = 0;
 
     uint64_t totalSamples() const { return static_cast<uint64_t>(seconds) * format.sampleRate; }
 };
@@ -31,6 +36,12 @@ BenchFile pictureFile();        // 1 minute with a 1 MB picture
 BenchFile noSeekTableFile();    // as the first playback file, without a seek table
 // Table 2: the whole player process against the whole bare client.
 BenchFile threeMinuteFile();    // 3 minutes, 16-bit stereo
+
+// Table 5: silence at 655,350 Hz in frames of 65,535, every frame kept,
+// and the same with 50 frames cut out before each frame kept (libFLAC fills
+// at most 50), the stream's last frame included: the same audio length.
+BenchFile plainSilenceFile();
+BenchFile gapStressFile();
 
 // Every file above.
 std::vector<BenchFile> allFiles();

@@ -6,6 +6,7 @@
 #include "bench/measured_region.h"
 #include "bench/plugin_path.h"
 #include "bench/process_memory.h"
+#include "bench/process_times.h"
 
 namespace bench {
 
@@ -31,12 +32,14 @@ Figures pluginPlay(const CaseRequest& r) {
     if (!plugin.ready()) return {{"ok", 0}, {"no_library", 1}};
     bool ok = false;
     const uint64_t readBefore = plugin.system().dos().bytesRead();
+    const double cpuBefore = cpuSeconds();
     Figures f;
     f["seconds"] = measure([&] {
         ok = plugin.open(r.file.c_str());
         if (ok) plugin.decodeToEnd();
         plugin.close();
     });
+    f["cpu_seconds"] = cpuSeconds() - cpuBefore;
     f["ok"] = ok && plugin.clean();
     f["samples"] = static_cast<double>(plugin.framesDelivered());
     f["messages"] = plugin.messagesReceived();

@@ -27,7 +27,8 @@ const std::vector<std::string>& caseNames();
 
 // Runs one case; "ok" is 1 when it could run, "seconds" is the time inside
 // the measured region and "peak_rss_kib" the process's peak resident memory
-// afterwards.
+// afterwards. plugin-play adds "cpu_seconds", the processor time (user and
+// system) inside the region.
 Figures runCase(const CaseRequest& request);
 
 }  // namespace bench

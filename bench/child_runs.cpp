@@ -104,12 +104,17 @@ void printFigures(const Figures& figures) {
     std::fflush(stdout);
 }
 
-Figures runNative(const CaseRequest& request) {
+namespace {
+// The figures a case command prints; "ok" 0 when it failed.
+Figures runCaseCommand(const std::string& command) {
     int status = 0;
-    Figures f = parseFigures(capture(caseCommand(request), &status));
+    Figures f = parseFigures(capture(command, &status));
     if (status != 0) f["ok"] = 0;
     return f;
 }
+}  // namespace
+
+Figures runNative(const CaseRequest& request) { return runCaseCommand(caseCommand(request)); }
 
 namespace {
 
@@ -164,6 +169,10 @@ Figures runUnderQemu(const CaseRequest& request, const PowerPcRunner& runner, co
     f["instructions"] = at("region_insns");
     f["process_instructions"] = at("total_insns");
     return f;
+}
+
+Figures runEmulated(const CaseRequest& request, const PowerPcRunner& runner) {
+    return runCaseCommand(runner.emulator + " " + caseCommand(request, runner.driver));
 }
 
 namespace {

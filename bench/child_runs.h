@@ -41,6 +41,10 @@ struct PowerPcRunner {
 // and "process_instructions", the whole process's.
 Figures runUnderQemu(const CaseRequest& request, const PowerPcRunner& runner, const std::string& countFile);
 
+// The PowerPC driver under the same emulator without the plugin, for
+// the processor time the emulation takes and its peak memory.
+Figures runEmulated(const CaseRequest& request, const PowerPcRunner& runner);
+
 // Runs a whole program (every instruction from its first) under callgrind;
 // "instructions" is the process's total.
 Figures wholeProcessUnderCallgrind(const std::vector<std::string>& argv, const std::string& outFile);

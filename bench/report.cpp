@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "bench/bench_files.h"
 #include "bench/cases.h"
 #include "bench/child_runs.h"
@@ -19,7 +21,7 @@ namespace {
 constexpr uint32_t kSeeksPerFile = 20;
 constexpr unsigned kMemoryRuns = 5;  // peak resident memory: median of this many processes
 
-enum class Run { Native, Callgrind, PowerPc, WholeProcess };
+enum class Run { Native, Callgrind, PowerPc, Emulated, WholeProcess };
 
 struct Job {
     Run run = Run::Native;
@@ -33,6 +35,7 @@ Figures runJob(const Job& job, const PowerPcRunner& ppc) {
     switch (job.run) {
         case Run::Callgrind: return runUnderCallgrind(job.request, job.outFile);
         case Run::PowerPc: return runUnderQemu(job.request, ppc, job.outFile);
+        case Run::Emulated: return runEmulated(job.request, ppc);
         case Run::WholeProcess: return wholeProcessUnderCallgrind(job.argv, job.outFile);
         case Run::Native: break;
     }
@@ -116,6 +119,7 @@ public:
         printWholeProcess();
         printPowerPc();
         printMemoryAndIo();
+        printGapStress();
         printCostBreakdown();
         return 0;
     }
@@ -184,6 +188,14 @@ private:
         return jobs_.size() - 1;
     }
 
+    size_t addEmulated(CaseRequest r) {
+        Job job;
+        job.run = Run::Emulated;
+        job.request = std::move(r);
+        jobs_.push_back(std::move(job));
+        return jobs_.size() - 1;
+    }
+
     size_t addWholeProcess(const std::string& name, std::vector<std::string> argv) {
         Job job;
         job.run = Run::WholeProcess;
@@ -234,6 +246,14 @@ private:
         alloc.totalSamples = longFile().totalSamples();
         alloc.blockSize = longFile().blockSize;
         alloc_ = add(alloc, false);
+        // The plain and the gap stream in turn, natively and emulated.
+        for (unsigned run = 0; run < o_.runs; ++run) {
+            for (size_t s = 0; s < kGapStreams; ++s) {
+                const BenchFile f = s == 0 ? plainSilenceFile() : gapStressFile();
+                gapRuns_[0][s].push_back(add(request("plugin-play", o_.cacheDir, f), false));
+                if (o_.ppc.ready()) gapRuns_[1][s].push_back(addEmulated(request("plugin-play", o_.cacheDir, f)));
+            }
+        }
     }
 
     void printPlayback() const {
@@ -395,6 +415,72 @@ private:
                     kSeeksPerFile);
     }
 
+    // The median processor time and peak memory of one stream's runs on
+    // one target, and whether every run delivered the whole stream.
+    struct GapRuns {
+        double cpuSeconds = 0, peakKib = 0;
+        bool whole = true;
+    };
+    GapRuns summarise(const std::vector<size_t>& runs, double frames) const {
+        GapRuns result;
+        std::vector<double> seconds, kib;
+        for (size_t job : runs) {
+            const Figures& f = jobs_[job].result;
+            result.whole = result.whole && ok(f) && get(f, "samples") == frames;
+            seconds.push_back(get(f, "cpu_seconds"));
+            kib.push_back(get(f, "peak_rss_kib"));
+        }
+        result.cpuSeconds = median(seconds);
+        result.peakKib = median(kib);
+        return result;
+    }
+
+    // Table 5: what gap filling costs against the same audio without gaps,
+    // per frame delivered, on both targets.
+    void printGapStress() const {
+        const BenchFile files[kGapStreams] = {plainSilenceFile(), gapStressFile()};
+        const BenchFile& gap = files[1];
+        const double frames = static_cast<double>(gap.totalSamples());
+        const double stepFrames = (gap.framesCutPerKept + 1.0) * gap.blockSize;
+        const double boundKib = 2 * stepFrames * 4 / 1024;  // twice the largest step's output
+        constexpr double kTarget = 1.5;
+        std::printf("\n### Table 5: gap filling, %u silent frames per decoding step\n\n", gap.framesCutPerKept);
+        std::printf("Silence, %u s at %u Hz in frames of %u (%.0f frames): every frame kept (%s bytes), and %u "
+                    "frames cut out before each one kept (%s bytes), which libFLAC fills with silent frames "
+                    "again. Median of %u processes each: processor time (user + system) inside the measured "
+                    "region, per frame delivered, and peak resident memory (VmHWM; on PowerPC the emulator's).\n\n",
+                    gap.seconds, gap.format.sampleRate, gap.blockSize, frames,
+                    number(fileBytes(pathOf(o_.cacheDir, files[0]))).c_str(), gap.framesCutPerKept,
+                    number(fileBytes(pathOf(o_.cacheDir, gap))).c_str(), o_.runs);
+        std::printf("| target | stream | CPU s | CPU ns per frame | peak resident memory |\n|---|---|---:|---:|---:|\n");
+        const char* targets[] = {"i386", "PowerPC (qemu)"};
+        std::string verdicts;
+        for (size_t t = 0; t < 2; ++t) {
+            if (gapRuns_[t][0].empty()) continue;
+            GapRuns runs[kGapStreams];
+            for (size_t s = 0; s < kGapStreams; ++s) {
+                runs[s] = summarise(gapRuns_[t][s], frames);
+                std::printf("| %s | %s | %.3f | %.2f | %s KiB |\n", targets[t], files[s].description.c_str(),
+                            runs[s].cpuSeconds, runs[s].cpuSeconds / frames * 1e9, number(runs[s].peakKib).c_str());
+            }
+            const bool whole = runs[0].whole && runs[1].whole && runs[0].cpuSeconds > 0;
+            const double ratio = whole ? runs[1].cpuSeconds / runs[0].cpuSeconds : 0;
+            const double extraKib = runs[1].peakKib - runs[0].peakKib;
+            verdicts += std::string("\n") + targets[t] + ": CPU time per frame " + number(ratio, "%.2f") +
+                        " times the plain stream's, target at most " + number(kTarget, "%.1f") + ": " +
+                        (!whole ? "n/a (a run failed or delivered too few frames)" : ratio <= kTarget ? "met" : "missed") +
+                        "; peak memory " + number(extraKib) + " KiB above the plain stream's, target at most " +
+                        number(boundKib) + " KiB (twice the largest step's output, " + number(stepFrames) +
+                        " frames of 4 bytes): " + (!whole ? "n/a" : extraKib <= boundKib ? "met" : "missed") + ".\n";
+        }
+        std::printf("%s", verdicts.c_str());
+    }
+
+    static double fileBytes(const std::string& path) {
+        struct stat st {};
+        return stat(path.c_str(), &st) == 0 ? static_cast<double>(st.st_size) : 0;
+    }
+
     static std::string figure(const Figures& f, const char* key) { return ok(f) ? number(get(f, key)) : "n/a"; }
     static std::string perSeek(const Figures& f, const char* key) {
         return ok(f) && get(f, "seeks") > 0 ? number(get(f, key) / get(f, "seeks")) : "n/a";
@@ -451,6 +537,8 @@ private:
     std::vector<PlaybackJobs> playback_, powerPc_, seeks_, examines_, memory_;
     PlaybackJobs whole_{};
     size_t alloc_ = 0;
+    static constexpr size_t kGapStreams = 2;  // the plain stream, the gap stream
+    std::vector<size_t> gapRuns_[2][kGapStreams];  // job indices per target (i386, PowerPC) and stream
 };
 
 }  // namespace

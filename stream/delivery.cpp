@@ -59,12 +59,13 @@ uint32_t undelivered(const StreamHandle* handle) {
 // Room for `kept` undelivered elements followed by `blocksize` new ones. A
 // lone frame keeps the FrameBuffer while the block size stays the same; a
 // handle that has none (a failed allocation before) gets one again. After
-// silence the FrameBuffer grows to hold the silence and the new frame, and
-// the next lone frame shrinks it back.
+// silence the FrameBuffer grows, to twice its size at least, to hold the
+// silence and the new frame; the room stays while the steps keep needing
+// it, and a lone frame after a step that did not gets a FrameBuffer of its
+// own size again.
 bool frameBufferFor(StreamHandle* handle, uint32_t kept, uint32_t blocksize) {
-    if (kept > 0) return extendFrameBuffer(handle, handle->frameIndex.get(), kept, kept + blocksize);
-    if (blocksize == handle->frameCount.get() && frameBufferOf(handle) != nullptr) return true;
-    return allocateFrameBuffer(handle, blocksize);
+    if (kept > 0) return frameBufferForFurtherWrite(handle, handle->frameIndex.get(), kept, blocksize);
+    return frameBufferForFirstWrite(handle, blocksize);
 }
 
 }  // namespace

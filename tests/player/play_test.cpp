@@ -129,7 +129,9 @@ TEST(PlayerPlay, FromSecondsEqualsTheReferenceFromThatSecond) {
 // the gap with and every frame after it, as the reference decoder does.
 TEST(PlayerPlay, AStreamWithAGapPlaysAsTheReferenceDecodesIt) {
     kt::TempDir scratch;
-    for (const auto& gap : fixtures::gapStreams()) {
+    std::vector<fixtures::GapStream> gaps = fixtures::gapStreams();
+    for (const auto& stress : fixtures::gapStressStreams()) gaps.push_back(stress);
+    for (const auto& gap : gaps) {
         SCOPED_TRACE(gap.name);
         const auto file = fixtures::writeGapStream(scratch.path(std::string(gap.name) + ".flac"), gap);
         const auto decoded = fixtures::referenceDecode(file.path, true);

@@ -66,9 +66,10 @@ struct Song {
     }
 };
 
+// Made on first use and removed with its directory when the program ends.
 const Song& song() {
-    static const Song* const instance = new Song;
-    return *instance;
+    static const Song instance;
+    return instance;
 }
 
 // A tag's text as the handle holds it: the comment's value, or nothing when

@@ -3,10 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -14,23 +11,15 @@
 #include "abi/operations.h"
 #include "sim/emulation/emul_handle.h"
 #include "sim/system.h"
+#include "tests/support/temp_dir.h"
 
 namespace services_test {
 
+// The test's scratch directory (kt::TempDir, removed with what is in it)
+// with a helper that writes files into it.
 class ScratchDirectory {
 public:
-    ScratchDirectory() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "kestrel-services-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~ScratchDirectory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
+    std::string file(const std::string& name) const { return directory_.path(name); }
     // Writes a file with these bytes and answers its path.
     std::string write(const std::string& name, const std::string& bytes) const {
         std::ofstream(file(name), std::ios::binary) << bytes;
@@ -38,7 +27,7 @@ public:
     }
 
 private:
-    std::string path_;
+    kt::TempDir directory_;
 };
 
 class BootedSystem : public ::testing::Test {

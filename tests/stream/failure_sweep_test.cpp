@@ -83,6 +83,23 @@ TEST_F(FailureSweep, OpenPlayThroughAGapClose) {
     }
 }
 
+// Fifty silent frames before every frame: the FrameBuffer grows in the
+// middle of a step and keeps that room for the next; each of its
+// allocations failing in turn.
+TEST_F(FailureSweep, OpenPlayThroughAGapInEveryStepClose) {
+    for (const auto& gap : fixtures::gapStressStreams()) {
+        SCOPED_TRACE(gap.name);
+        const auto gapFile = fixtures::writeGapStream(scratch.path(std::string(gap.name) + ".flac"), gap);
+        const auto decoded = fixtures::referenceDecode(gapFile.path, true);
+        const auto gapReference = fixtures::packPcm(decoded.samples, decoded.bitsPerSample);
+        kt::SweepConfig config;
+        config.kinds = {kt::FailureKind::Allocation};
+        const auto result =
+            kt::sweep(config, [&](kt::Injection& injection) { playAll(injection, gapFile.path, gapReference); });
+        EXPECT_GT(result.runs.at(kt::FailureKind::Allocation), 1u);
+    }
+}
+
 TEST_F(FailureSweep, OpenSeekInTheMiddleClose) {
     const auto fromTarget = stream_test::pcmFrom(reference, uint64_t{kSeekTarget} * kRate);
     kt::sweep({}, [&](kt::Injection& injection) {

@@ -29,6 +29,19 @@ protected:
     }
     uint64_t sampleOf(uint32_t second) const { return uint64_t{second} * file.spec.sampleRate; }
 
+    // From the start to the end, the whole of `expected` and nothing left.
+    void playsAs(const std::vector<uint8_t>& expected) {
+        const uint32_t handle = plugin.openStream(file.path);
+        ASSERT_NE(handle, 0u);
+        const auto played = plugin.playToEnd(handle);
+        EXPECT_FALSE(played.overran);
+        EXPECT_EQ(played.results.back(), -1);
+        EXPECT_EQ(played.frames(), expected.size() / 4);
+        EXPECT_TRUE(played.pcm == expected) << "the PCM differs from the reference decode";
+        plugin.client().closeStream(handle);
+        EXPECT_TRUE(plugin.nothingLeft());
+    }
+
     kt::TempDir scratch;
     kt::PluginHost plugin;
     fixtures::FlacFile file;
@@ -38,15 +51,7 @@ TEST_P(Gap, PlaysTheSilenceAndEveryFrameAsTheReferenceDoes) {
     const auto expected = reference();
     EXPECT_TRUE(expected == fixtures::packPcm(fixtures::gapFilledSamples(file, GetParam().removed), 16))
         << "the reference decoder fills the gap as libFLAC does";
-    const uint32_t handle = plugin.openStream(file.path);
-    ASSERT_NE(handle, 0u);
-    const auto played = plugin.playToEnd(handle);
-    EXPECT_FALSE(played.overran);
-    EXPECT_EQ(played.results.back(), -1);
-    EXPECT_EQ(played.frames(), expected.size() / 4);
-    EXPECT_TRUE(played.pcm == expected) << "the PCM differs from the reference decode";
-    plugin.client().closeStream(handle);
-    EXPECT_TRUE(plugin.nothingLeft());
+    playsAs(expected);
 }
 
 // libFLAC finds no frame holding a sample in the gap: the reference decoder
@@ -102,6 +107,22 @@ TEST_P(Gap, PlaysOnAfterASeekAcrossTheGapAsTheReferenceDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, Gap, testing::ValuesIn(fixtures::gapStreams()),
+                         stream_test::caseName<fixtures::GapStream>);
+
+// Every decoding step but the first writes 50 silent frames and then the
+// frame after them: the FrameBuffer grows several times within one step,
+// keeps its room for the next, and hands it all out 4096 frames at most.
+class GapStress : public Gap {};
+
+TEST_P(GapStress, EveryStepFillsItsGapAndPlaysAsTheReferenceDoes) {
+    const auto expected = reference();
+    EXPECT_EQ(expected.size() / 4, file.samples.front().size()) << "the reference filled every gap whole";
+    EXPECT_TRUE(expected == fixtures::packPcm(fixtures::gapFilledSamples(file, GetParam().removed), 16))
+        << "the reference decoder fills the gaps as libFLAC does";
+    playsAs(expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, GapStress, testing::ValuesIn(fixtures::gapStressStreams()),
                          stream_test::caseName<fixtures::GapStream>);
 
 }  // namespace
