@@ -210,6 +210,7 @@ bool vectorAligned(const Frame& f, uint32_t from) {
 #elif defined(__SSE2__)
 
 constexpr bool kHaveVectorLoop = true;
+constexpr uintptr_t kVectorBytes = 16;
 
 template <int R>
 __m128i rotate(__m128i x) {
@@ -253,7 +254,7 @@ __m128i channelBytes(__m128i word) {
 
 template <Scale S, uint32_t C>
 __m128i reducedVector(const int32_t* at, __m128i word, const ChannelVector& c, uint32_t bits) {
-    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    __m128i x = _mm_load_si128(reinterpret_cast<const __m128i*>(at));
     if constexpr (S == Scale::Up) x = _mm_sll_epi32(x, _mm_cvtsi32_si128(static_cast<int>(bits)));
     if constexpr (S == Scale::Down) x = _mm_sra_epi32(x, _mm_cvtsi32_si128(static_cast<int>(bits)));
     const __m128i dither = _mm_add_epi32(_mm_madd_epi16(channelBytes<C>(word), c.weights), c.offset);
@@ -292,7 +293,13 @@ void packVector(const Frame& f, uint32_t n, uint32_t from, uint32_t to) {
     }
 }
 
-bool vectorAligned(const Frame&, uint32_t) { return true; }
+// Aligned sample arrays let the additions read them directly; the
+// FrameBuffer may lie anywhere (unaligned stores).
+bool vectorAligned(const Frame& f, uint32_t from) {
+    const uintptr_t ends =
+        reinterpret_cast<uintptr_t>(f.first + from) | reinterpret_cast<uintptr_t>(f.second + from);
+    return ends % kVectorBytes == 0;
+}
 
 #else
 
