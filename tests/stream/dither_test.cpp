@@ -1,7 +1,6 @@
 // Deep streams reach 16 bits through dither: on a quiet sine the plug-in's
 // harmonics stay far below truncation's and its mean error near zero;
-// silence and wasted bits stay exact; a seek gives the same bytes as
-// playing from the start.
+// silence and wasted bits stay exact. (Seeks: the player's tests.)
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -51,18 +50,20 @@ std::complex<double> unit(double angle) {
     return {c, s};
 }
 
-// The magnitude of the DFT bin `bin` of `x` (length `n`), in signal units.
-double binMagnitude(const std::vector<double>& x, uint64_t bin) {
-    std::complex<double> sum = 0;
-    const size_t n = x.size();
-    for (size_t i = 0; i < n; ++i) sum += x[i] * unit(-2 * M_PI * static_cast<double>((bin * i) % n) / n);
-    return std::abs(sum);
-}
-
-double strongestHarmonicDb(const std::vector<double>& x, uint64_t fundamentalBin) {
+// The strongest of the 2nd to 9th harmonic against the fundamental, in dB,
+// for a signal whose fundamental makes `cycles` whole cycles in every
+// `period` samples (the DFT basis then repeats every `period` samples).
+double strongestHarmonicDb(const std::vector<double>& x, uint64_t cycles, uint64_t period) {
+    std::vector<std::complex<double>> basis(period);
+    for (uint64_t k = 0; k < period; ++k) basis[k] = unit(-2 * M_PI * static_cast<double>(k) / period);
+    const auto magnitude = [&](uint64_t harmonic) {
+        std::complex<double> sum = 0;
+        for (size_t i = 0; i < x.size(); ++i) sum += x[i] * basis[(harmonic * cycles * i) % period];
+        return std::abs(sum);
+    };
     double strongest = 0;
-    for (uint64_t h = 2; h <= 9; ++h) strongest = std::max(strongest, binMagnitude(x, h * fundamentalBin));
-    return 20 * std::log10(strongest / binMagnitude(x, fundamentalBin));
+    for (uint64_t h = 2; h <= 9; ++h) strongest = std::max(strongest, magnitude(h));
+    return 20 * std::log10(strongest / magnitude(1));
 }
 
 class Dither : public testing::Test {
@@ -94,9 +95,9 @@ TEST_F(Dither, QuietSineHasNoHarmonicsAndNoBias) {
         truncated[i] = sample >> 8;
         error += played[i] - sample / 256.0;
     }
-    const uint64_t fundamental = 10 * 1000;  // 1 kHz over 10 s
-    const double ditheredDb = strongestHarmonicDb(dithered, fundamental);
-    const double truncatedDb = strongestHarmonicDb(truncated, fundamental);
+    // 1 kHz at 44.1 kHz: 10 cycles every 441 samples.
+    const double ditheredDb = strongestHarmonicDb(dithered, 10, 441);
+    const double truncatedDb = strongestHarmonicDb(truncated, 10, 441);
     EXPECT_LE(ditheredDb, truncatedDb - 30) << "dithered " << ditheredDb << " dB, truncated " << truncatedDb << " dB";
     EXPECT_LT(std::abs(error / played.size()), 0.02) << "mean error in steps";
 }
@@ -109,24 +110,6 @@ TEST_F(Dither, ExactWhereNothingIsDropped) {
         const fixtures::ReferenceDecode decoded = fixtures::referenceDecode(file.path);
         ASSERT_TRUE(decoded.ok());
         EXPECT_TRUE(play(file.path) == fixtures::packPcm(decoded.samples, 24)) << static_cast<int>(signal);
-    }
-}
-
-// The dither depends on the sample's position alone: a seek delivers what
-// playing from the start delivers from there on.
-TEST_F(Dither, SeekGivesTheBytesOfPlayingFromTheStart) {
-    for (uint32_t bits : {24u, 20u}) {
-        const auto file = fixtures::writeFlac(scratch.path("seek.flac"), spec(44100, 2, bits, 5 * 44100, SignalKind::Music));
-        const std::vector<uint8_t> whole = play(file.path);
-        ASSERT_EQ(whole, fixtures::referencePcm(file.path));
-        for (int32_t second : {1, 3}) {
-            const uint32_t handle = plugin.openStream(file.path);
-            ASSERT_EQ(plugin.client().seekStream(handle, second), second);
-            const kt::Playback fromThere = plugin.playToEnd(handle);
-            plugin.client().closeStream(handle);
-            const std::vector<uint8_t> tail(whole.begin() + second * 44100 * 4, whole.end());
-            EXPECT_TRUE(fromThere.pcm == tail) << bits << " bits from " << second << " s";
-        }
     }
 }
 
