@@ -15,16 +15,9 @@ namespace {
 using fixtures::FlacSpec;
 using fixtures::SignalKind;
 
-FlacSpec spec(uint32_t rate, uint32_t channels, uint32_t bits, uint64_t frames, SignalKind signal) {
-    FlacSpec s;
-    s.sampleRate = rate;
-    s.channels = channels;
-    s.bitsPerSample = bits;
-    s.frames = frames;
-    s.blockSize = 4096;
-    s.signal = signal;
-    s.seekTable = true;
-    return s;
+// 24-bit stereo, blocks of 4096.
+FlacSpec deep(uint32_t rate, uint64_t frames, SignalKind signal) {
+    return {.sampleRate = rate, .bitsPerSample = 24, .frames = frames, .signal = signal};
 }
 
 std::vector<int32_t> channelOf(const std::vector<uint8_t>& pcm, uint32_t c) {
@@ -83,7 +76,7 @@ protected:
 
 TEST_F(Dither, QuietSineHasNoHarmonicsAndNoBias) {
     constexpr uint32_t kRate = 44100;
-    const auto file = fixtures::writeFlac(scratch.path("sine.flac"), spec(kRate, 2, 24, 10 * kRate, SignalKind::OneStepSine));
+    const auto file = fixtures::writeFlac(scratch.path("sine.flac"), deep(kRate, 10 * kRate, SignalKind::OneStepSine));
     const std::vector<int32_t> played = channelOf(play(file.path), 0);
     ASSERT_EQ(played.size(), file.spec.frames);
 
@@ -106,7 +99,7 @@ TEST_F(Dither, QuietSineHasNoHarmonicsAndNoBias) {
 // they play as the reference decoder's samples shifted down.
 TEST_F(Dither, ExactWhereNothingIsDropped) {
     for (SignalKind signal : {SignalKind::MusicLowBitsZero, SignalKind::Silence}) {
-        const auto file = fixtures::writeFlac(scratch.path("exact.flac"), spec(48000, 2, 24, 30000, signal));
+        const auto file = fixtures::writeFlac(scratch.path("exact.flac"), deep(48000, 30000, signal));
         const fixtures::ReferenceDecode decoded = fixtures::referenceDecode(file.path);
         ASSERT_TRUE(decoded.ok());
         EXPECT_TRUE(play(file.path) == fixtures::packPcm(decoded.samples, 24)) << static_cast<int>(signal);
