@@ -119,7 +119,6 @@ using S32 = __vector signed int;
 using U8 = __vector unsigned char;
 using S16 = __vector signed short;
 
-constexpr bool kHaveVectorLoop = true;
 constexpr uintptr_t kVectorBytes = 16;
 
 template <int R>
@@ -198,18 +197,79 @@ void packVector(const Frame& f, uint32_t n, uint32_t from, uint32_t to) {
     }
 }
 
-// lvx and stvx take aligned vectors only; the frame's arrays are aligned
-// where the allocators give 16-byte blocks.
-bool vectorAligned(const Frame& f, uint32_t from) {
-    const uintptr_t ends = reinterpret_cast<uintptr_t>(f.out + from) |
-                           reinterpret_cast<uintptr_t>(f.first + from) |
-                           reinterpret_cast<uintptr_t>(f.second + from);
-    return ends % kVectorBytes == 0;
+// The same where the first aligned vector does not begin a group of eight
+// but `lanes` (1 to 3) sample instants into one: each vector's words are
+// the window from that lane of two consecutive word vectors of the groups
+// (vperm), the next group hashed a turn ahead.
+template <Scale S, bool Mono>
+void packVectorShifted(const Frame& f, uint32_t n, uint32_t from, uint32_t to, uint32_t lanes) {
+    const ChannelVector c0(f.rule[0], 0);
+    const ChannelVector c1(f.rule[1], 1);
+    auto* __restrict out = reinterpret_cast<U32*>(f.out + from);
+    const auto* __restrict first = reinterpret_cast<const S32*>(f.first + from);
+    const auto* __restrict second = reinterpret_cast<const S32*>(f.second + from);
+    const uint32_t bits = f.scaleBits;
+    const uint32_t group = n + from - lanes;
+    U32 a = vec_splats(group) + U32{0, 1, 2, 3};
+    U32 b = vec_splats(group * kWeyl + kKey) + U32{0, kWeyl, 2 * kWeyl, 3 * kWeyl};
+    const U32 stepA = vec_splats(kGroup);
+    const U32 stepB = vec_splats(kGroup * kWeyl);
+    const U8 window = vec_splats(static_cast<unsigned char>(lanes * 4)) +
+                      U8{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    Words w = hashGroup(a, b);
+    const uint32_t vectors = (to - from) / 4;
+    for (uint32_t v = 0; v < vectors; v += 2) {
+        a += stepA;
+        b += stepB;
+        const Words next = hashGroup(a, b);
+        const U32 low4 = vec_perm(w.first, w.second, window);
+        const U32 high4 = vec_perm(w.second, next.first, window);
+        w = next;
+        const S16 high = vec_packs(reducedVector<S>(first[v], low4, c0, bits),
+                                   reducedVector<S>(first[v + 1], high4, c0, bits));
+        S16 low = high;
+        if constexpr (!Mono)
+            low = vec_packs(reducedVector<S>(second[v], low4, c1, bits),
+                            reducedVector<S>(second[v + 1], high4, c1, bits));
+        out[v] = reinterpret_cast<U32>(vec_mergeh(high, low));
+        out[v + 1] = reinterpret_cast<U32>(vec_mergel(high, low));
+    }
+}
+
+// Where the vector loop starts: lvx and stvx take aligned vectors only, so
+// after the elements that align the FrameBuffer every sample array must be
+// aligned too (true where one allocator gives all of them, at whatever
+// alignment); the start is moved on by four when that puts it in the second
+// half of a group. Answers `count` when the frame goes one by one.
+struct VectorStart {
+    uint32_t from;
+    uint32_t lanes;  // into the group of eight
+};
+VectorStart vectorStart(const Frame& f, uint32_t n, uint32_t count) {
+    const auto address = [](const void* p) { return reinterpret_cast<uintptr_t>(p); };
+    const uint32_t align = static_cast<uint32_t>((kVectorBytes - address(f.out) % kVectorBytes) % kVectorBytes);
+    if (align % sizeof(uint32_t) != 0) return {count, 0};
+    uint32_t from = align / sizeof(uint32_t);
+    if ((n + from) % kGroup >= 4) from += 4;
+    if (from >= count || ((address(f.first + from) | address(f.second + from)) % kVectorBytes) != 0)
+        return {count, 0};
+    return {from, (n + from) % 4};
+}
+
+template <Scale S, bool Mono>
+uint32_t packVectors(const Frame& f, uint32_t n, uint32_t count) {
+    const VectorStart start = vectorStart(f, n, count);
+    packScalar<S>(f, n, 0, start.from);
+    const uint32_t done = start.from + (count - start.from) / kGroup * kGroup;
+    if (start.lanes == 0)
+        packVector<S, Mono>(f, n, start.from, done);
+    else
+        packVectorShifted<S, Mono>(f, n, start.from, done, start.lanes);
+    return done;
 }
 
 #elif defined(__SSE2__)
 
-constexpr bool kHaveVectorLoop = true;
 constexpr uintptr_t kVectorBytes = 16;
 
 template <int R>
@@ -293,39 +353,36 @@ void packVector(const Frame& f, uint32_t n, uint32_t from, uint32_t to) {
     }
 }
 
-// Aligned sample arrays let the additions read them directly; the
-// FrameBuffer may lie anywhere (unaligned stores).
-bool vectorAligned(const Frame& f, uint32_t from) {
+// The sample instants up to the first whole group of eight go one by one,
+// then whole groups. Aligned sample arrays let the additions read them
+// directly (the FrameBuffer may lie anywhere: unaligned stores); other
+// frames, such as one a seek trims, go one by one.
+template <Scale S, bool Mono>
+uint32_t packVectors(const Frame& f, uint32_t n, uint32_t count) {
+    const uint32_t from = std::min(count, (kGroup - n % kGroup) % kGroup);
     const uintptr_t ends =
         reinterpret_cast<uintptr_t>(f.first + from) | reinterpret_cast<uintptr_t>(f.second + from);
-    return ends % kVectorBytes == 0;
+    if (ends % kVectorBytes != 0) return 0;
+    packScalar<S>(f, n, 0, from);
+    const uint32_t done = from + (count - from) / kGroup * kGroup;
+    packVector<S, Mono>(f, n, from, done);
+    return done;
 }
 
 #else
 
-constexpr bool kHaveVectorLoop = false;
-template <Scale S, bool>
-void packVector(const Frame& f, uint32_t n, uint32_t from, uint32_t to) {
-    packScalar<S>(f, n, from, to);
+template <Scale, bool>
+uint32_t packVectors(const Frame&, uint32_t, uint32_t) {
+    return 0;
 }
-bool vectorAligned(const Frame&, uint32_t) { return false; }
 
 #endif
 
-// The sample instants up to the first whole group of eight go one by one,
-// then whole groups on the vector unit, then the rest.
+// Whole groups of eight sample instants on the vector unit, the rest one by
+// one.
 template <Scale S>
 void packFrame(const Frame& f, uint32_t n, uint32_t count) {
-    const uint32_t lead = std::min(count, (kGroup - n % kGroup) % kGroup);
-    packScalar<S>(f, n, 0, lead);
-    uint32_t done = lead;
-    if (kHaveVectorLoop && vectorAligned(f, lead)) {
-        done = lead + (count - lead) / kGroup * kGroup;
-        if (f.mono)
-            packVector<S, true>(f, n, lead, done);
-        else
-            packVector<S, false>(f, n, lead, done);
-    }
+    const uint32_t done = f.mono ? packVectors<S, true>(f, n, count) : packVectors<S, false>(f, n, count);
     packScalar<S>(f, n, done, count);
 }
 

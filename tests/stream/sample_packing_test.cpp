@@ -85,6 +85,9 @@ std::vector<LongCase> longCases() {
     for (uint32_t bits : {32u, 24u, 20u, 16u, 12u})
         for (uint32_t channels : {1u, 2u})
             for (uint32_t offset : {0u, 1u, 3u}) cases.push_back({bits, channels, offset, offset * 1000003ull});
+    // Aligned arrays with a frame that does not begin a group of eight.
+    for (uint64_t first : {1u, 2u, 3u, 4u, 5u, 6u, 7u}) cases.push_back({24, 2, 0, first});
+    cases.push_back({20, 1, 0, 6});
     cases.push_back({24, 2, 0, 0xFFFFFFFDull, true});   // across the 32-bit wrap of the sample number
     cases.push_back({20, 2, 2, (1ull << 33) + 5, true});
     return cases;
