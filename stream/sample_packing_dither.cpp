@@ -36,7 +36,7 @@ namespace {
 constexpr uint32_t kWeyl = 0x9E3779B9u;
 constexpr uint32_t kKey = 0x6A09E667u;
 constexpr int32_t kRoundingOffset = -127;
-constexpr uint32_t kGroup = 8;  // sample instants per hash of q
+[[maybe_unused]] constexpr uint32_t kGroup = 8;  // sample instants per hash of q (vector loops)
 
 constexpr uint32_t rotl(uint32_t x, int r) { return (x << r) | (x >> (32 - r)); }
 
