@@ -167,72 +167,77 @@ S32 reducedVector(S32 x, U32 word, const ChannelVector& c, uint32_t bits) {
     return vec_sra(reinterpret_cast<S32>(sum), vec_splats(8u));
 }
 
-// Groups of eight sample instants from `from` to `to`, two aligned vectors
-// of each array a turn.
-template <Scale S, bool Mono>
-void packVector(const Frame& f, uint32_t n, uint32_t from, uint32_t to) {
-    const ChannelVector c0(f.rule[0], 0);
-    const ChannelVector c1(f.rule[1], 1);
-    auto* __restrict out = reinterpret_cast<U32*>(f.out + from);
-    const auto* __restrict first = reinterpret_cast<const S32*>(f.first + from);
-    const auto* __restrict second = reinterpret_cast<const S32*>(f.second + from);
-    const uint32_t bits = f.scaleBits;
-    U32 a = vec_splats(n + from) + U32{0, 1, 2, 3};
-    U32 b = vec_splats((n + from) * kWeyl + kKey) + U32{0, kWeyl, 2 * kWeyl, 3 * kWeyl};
-    const U32 stepA = vec_splats(kGroup);
-    const U32 stepB = vec_splats(kGroup * kWeyl);
-    const uint32_t vectors = (to - from) / 4;
-    for (uint32_t v = 0; v < vectors; v += 2) {
+// What the loops below share: the frame's arrays from `from` on as aligned
+// vectors, the channels' dither, and the hash counters from the group that
+// begins at sample `group`.
+template <Scale S>
+struct VectorLoop {
+    ChannelVector c0, c1;
+    U32* __restrict out;
+    const S32* __restrict first;
+    const S32* __restrict second;
+    uint32_t bits;
+    U32 a, b;
+
+    VectorLoop(const Frame& f, uint32_t from, uint32_t group)
+        : c0(f.rule[0], 0),
+          c1(f.rule[1], 1),
+          out(reinterpret_cast<U32*>(f.out + from)),
+          first(reinterpret_cast<const S32*>(f.first + from)),
+          second(reinterpret_cast<const S32*>(f.second + from)),
+          bits(f.scaleBits),
+          a(vec_splats(group) + U32{0, 1, 2, 3}),
+          b(vec_splats(group * kWeyl + kKey) + U32{0, kWeyl, 2 * kWeyl, 3 * kWeyl}) {}
+
+    // The words of the next group of eight.
+    Words nextWords() {
         const Words w = hashGroup(a, b);
-        a += stepA;
-        b += stepB;
-        const S16 high = vec_packs(reducedVector<S>(first[v], w.first, c0, bits),
-                                   reducedVector<S>(first[v + 1], w.second, c0, bits));
+        a += vec_splats(kGroup);
+        b += vec_splats(kGroup * kWeyl);
+        return w;
+    }
+
+    // Vectors v and v + 1 of eight sample instants, with their words.
+    template <bool Mono>
+    void pack(uint32_t v, U32 lowWords, U32 highWords) {
+        const S16 high = vec_packs(reducedVector<S>(first[v], lowWords, c0, bits),
+                                   reducedVector<S>(first[v + 1], highWords, c0, bits));
         S16 low = high;
         if constexpr (!Mono)
-            low = vec_packs(reducedVector<S>(second[v], w.first, c1, bits),
-                            reducedVector<S>(second[v + 1], w.second, c1, bits));
+            low = vec_packs(reducedVector<S>(second[v], lowWords, c1, bits),
+                            reducedVector<S>(second[v + 1], highWords, c1, bits));
         out[v] = reinterpret_cast<U32>(vec_mergeh(high, low));
         out[v + 1] = reinterpret_cast<U32>(vec_mergel(high, low));
     }
-}
+};
 
-// The same where the first aligned vector does not begin a group of eight
-// but `lanes` (1 to 3) sample instants into one: each vector's words are
-// the window from that lane of two consecutive word vectors of the groups
-// (vperm), the next group hashed a turn ahead.
+// Groups of eight sample instants from `from` to `to`, the first at a
+// group's start.
 template <Scale S, bool Mono>
-void packVectorShifted(const Frame& f, uint32_t n, uint32_t from, uint32_t to, uint32_t lanes) {
-    const ChannelVector c0(f.rule[0], 0);
-    const ChannelVector c1(f.rule[1], 1);
-    auto* __restrict out = reinterpret_cast<U32*>(f.out + from);
-    const auto* __restrict first = reinterpret_cast<const S32*>(f.first + from);
-    const auto* __restrict second = reinterpret_cast<const S32*>(f.second + from);
-    const uint32_t bits = f.scaleBits;
-    const uint32_t group = n + from - lanes;
-    U32 a = vec_splats(group) + U32{0, 1, 2, 3};
-    U32 b = vec_splats(group * kWeyl + kKey) + U32{0, kWeyl, 2 * kWeyl, 3 * kWeyl};
-    const U32 stepA = vec_splats(kGroup);
-    const U32 stepB = vec_splats(kGroup * kWeyl);
-    const U8 window = vec_splats(static_cast<unsigned char>(lanes * 4)) +
-                      U8{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-    Words w = hashGroup(a, b);
+void packVector(const Frame& f, uint32_t n, uint32_t from, uint32_t to) {
+    VectorLoop<S> loop(f, from, n + from);
     const uint32_t vectors = (to - from) / 4;
     for (uint32_t v = 0; v < vectors; v += 2) {
-        a += stepA;
-        b += stepB;
-        const Words next = hashGroup(a, b);
-        const U32 low4 = vec_perm(w.first, w.second, window);
-        const U32 high4 = vec_perm(w.second, next.first, window);
+        const Words w = loop.nextWords();
+        loop.template pack<Mono>(v, w.first, w.second);
+    }
+}
+
+// The same where the first aligned vector begins `lanes` (1 to 3) sample
+// instants into a group: each vector's words are the window from that lane
+// of two consecutive word vectors (vperm), the next group hashed a turn
+// ahead.
+template <Scale S, bool Mono>
+void packVectorShifted(const Frame& f, uint32_t n, uint32_t from, uint32_t to, uint32_t lanes) {
+    VectorLoop<S> loop(f, from, n + from - lanes);
+    const U8 window = vec_splats(static_cast<unsigned char>(lanes * 4)) +
+                      U8{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    Words w = loop.nextWords();
+    const uint32_t vectors = (to - from) / 4;
+    for (uint32_t v = 0; v < vectors; v += 2) {
+        const Words next = loop.nextWords();
+        loop.template pack<Mono>(v, vec_perm(w.first, w.second, window), vec_perm(w.second, next.first, window));
         w = next;
-        const S16 high = vec_packs(reducedVector<S>(first[v], low4, c0, bits),
-                                   reducedVector<S>(first[v + 1], high4, c0, bits));
-        S16 low = high;
-        if constexpr (!Mono)
-            low = vec_packs(reducedVector<S>(second[v], low4, c1, bits),
-                            reducedVector<S>(second[v + 1], high4, c1, bits));
-        out[v] = reinterpret_cast<U32>(vec_mergeh(high, low));
-        out[v + 1] = reinterpret_cast<U32>(vec_mergel(high, low));
     }
 }
 
