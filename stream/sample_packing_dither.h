@@ -11,7 +11,9 @@
 // its samples has a nonzero bit below the 16 kept, every sample gets the
 // dither for its position and channel added, is rounded and saturated to
 // the signed 16-bit range; otherwise the channel is shifted down exactly.
-// The dither depends on the absolute sample number and the channel alone,
-// so a seek, a gap or another block size gives the same samples.
+// A sample's dither depends on its absolute sample number and its channel
+// alone, so a seek, a gap or another block size gives it the same value;
+// whether it is dithered at all is decided over the frame as libFLAC
+// writes it (trimmed, after a seek).
 void packDeepSamples(uint32_t* elements, const int32_t* const channel[], uint32_t channelCount,
                      uint32_t bitsPerSample, uint64_t firstSample, uint32_t count);
