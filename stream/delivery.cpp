@@ -84,7 +84,8 @@ FLAC__StreamDecoderWriteStatus writeCallback(const FLAC__StreamDecoder*, const F
         handle->positionSeconds = static_cast<int64_t>(header.number.sample_number / header.sample_rate);
     if (!haveBuffer) return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
 
-    packSamples(frameBufferOf(handle) + kept, buffer, header.channels, header.bits_per_sample, header.blocksize);
+    packSamples(frameBufferOf(handle) + kept, buffer, header.channels, header.bits_per_sample,
+                header.number.sample_number, header.blocksize);
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
 }
 

@@ -1,22 +1,15 @@
 #include "stream/sample_packing.h"
 
 #include "abi/byteorder.h"
+#include "stream/sample_packing_dither.h"
 
 namespace {
 
-// The scalings, each applied to every sample of a frame. The shift is fixed
-// for the whole frame, so the loops below carry no per-sample decisions.
+// The scalings of 16-bit and shallower samples, each applied to every
+// sample of a frame. The shift is fixed for the whole frame, so the loops
+// below carry no per-sample decisions.
 struct Unscaled {
     int32_t operator()(int32_t sample) const { return sample; }
-};
-struct ShiftDown {
-    uint32_t bits;
-    int32_t operator()(int32_t sample) const { return sample >> bits; }
-};
-// 24 bits, the common deep format, with the shift known at compile time:
-// the vector loop then keeps it in a register instead of reloading it.
-struct ShiftDownFrom24 {
-    int32_t operator()(int32_t sample) const { return sample >> 8; }
 };
 struct ShiftUp {
     uint32_t bits;
@@ -73,11 +66,9 @@ void packWith(uint32_t* out, const int32_t* const channel[], uint32_t channelCou
 }  // namespace
 
 void packSamples(uint32_t* elements, const int32_t* const channel[], uint32_t channelCount,
-                 uint32_t bitsPerSample, uint32_t count) {
-    if (bitsPerSample == 24)
-        packWith(elements, channel, channelCount, count, ShiftDownFrom24{});
-    else if (bitsPerSample > 16)
-        packWith(elements, channel, channelCount, count, ShiftDown{bitsPerSample - 16});
+                 uint32_t bitsPerSample, uint64_t firstSample, uint32_t count) {
+    if (bitsPerSample > 16)
+        packDeepSamples(elements, channel, channelCount, bitsPerSample, firstSample, count);
     else if (bitsPerSample < 16)
         packWith(elements, channel, channelCount, count, ShiftUp{16 - bitsPerSample});
     else

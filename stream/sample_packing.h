@@ -6,9 +6,11 @@
 #include <cstdint>
 
 // `channel` holds `channelCount` arrays of `count` samples at
-// `bitsPerSample` bits each. Samples are scaled to 16 bits: deeper ones
-// shifted right arithmetically by the excess, shallower ones shifted left by
-// the shortfall. A one-channel frame fills both halves with channel 0; of a
-// frame with more than two channels, channels 0 and 1 are taken.
+// `bitsPerSample` bits each, the first of them the stream's sample
+// `firstSample`. Samples are scaled to 16 bits: shallower ones shifted left
+// by the shortfall, deeper ones dithered and rounded
+// (stream/sample_packing_dither.h). A one-channel frame fills both halves
+// with channel 0; of a frame with more than two channels, channels 0 and 1
+// are taken.
 void packSamples(uint32_t* elements, const int32_t* const channel[], uint32_t channelCount,
-                 uint32_t bitsPerSample, uint32_t count);
+                 uint32_t bitsPerSample, uint64_t firstSample, uint32_t count);

@@ -54,7 +54,11 @@ TEST(ReferencePcm, IsTheGeneratedSamplesPacked) {
         const auto file = fixtures::writeFlac(dir.path("reference.flac"), spec);
         const auto pcm = fixtures::referencePcm(file.path);
         EXPECT_EQ(pcm.size(), 3000u * 4);
-        EXPECT_EQ(pcm, fixtures::packPcm(file.samples, c.bits));
+        if (c.bits <= 16) {
+            EXPECT_EQ(pcm, fixtures::packPcm(file.samples, c.bits));
+        } else {
+            EXPECT_EQ(pcm, fixtures::reducedPcm(file.samples, c.bits, fixtures::frameLayout(file.path)));
+        }
     }
 }
 

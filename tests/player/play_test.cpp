@@ -125,6 +125,29 @@ TEST(PlayerPlay, FromSecondsEqualsTheReferenceFromThatSecond) {
     }
 }
 
+// Deep streams are dithered by sample position, so a seek gives exactly
+// the bytes that playing from the start gives from that sample on, and both
+// match the reference decode brought to 16 bits by the dither model.
+TEST(PlayerPlay, ADeepStreamFromSecondsEqualsPlayingFromTheStart) {
+    kt::TempDir scratch;
+    for (uint32_t bits : {24u, 20u}) {
+        fixtures::FlacSpec spec;
+        spec.sampleRate = 44100;
+        spec.bitsPerSample = bits;
+        spec.frames = 5 * 44100;
+        spec.seekTable = true;
+        const auto file = fixtures::writeFlac(scratch.path("deep" + std::to_string(bits) + ".flac"), spec);
+        const PlayerRun whole = runPlayer({"play", file.path, "-o", "-"});
+        ASSERT_EQ(whole.exitCode, 0) << whole.err;
+        EXPECT_TRUE(whole.out == referenceOf(file)) << bits << " bits: the PCM differs from the model";
+        for (int from : {1, 3}) {
+            const PlayerRun run = runPlayer({"play", file.path, "--from", std::to_string(from), "-o", "-"});
+            ASSERT_EQ(run.exitCode, 0) << run.err;
+            EXPECT_TRUE(run.out == whole.out.substr(size_t(from) * 44100 * 4)) << bits << " bits from " << from;
+        }
+    }
+}
+
 // Frames cut out of the middle: the player writes the silence libFLAC fills
 // the gap with and every frame after it, as the reference decoder does.
 TEST(PlayerPlay, AStreamWithAGapPlaysAsTheReferenceDecodesIt) {

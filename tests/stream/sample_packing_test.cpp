@@ -1,6 +1,7 @@
 // The packing of decoded samples into big-endian 16-bit stereo elements, on
 // its own: scaling at every depth, mono duplication, channels past the
-// second left out, and the element's bytes in memory.
+// second left out, the element's bytes in memory, and for deep streams the
+// dither rule against the model in tests/fixtures.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "stream/sample_packing.h"
+#include "tests/fixtures/dither_model.h"
 
 namespace {
 
@@ -27,11 +29,12 @@ const PackCase kCases[] = {
     {"third channel left out", 16, {{1}, {2}, {3}}, {0x00, 0x01, 0x00, 0x02}},
     {"eight channels take 0 and 1", 16, {{-1}, {5}, {9}, {9}, {9}, {9}, {9}, {9}},
      {0xFF, 0xFF, 0x00, 0x05}},
-    {"24 bits shift right keeping the sign", 24, {{0x7FFFFF, -0x800000, -1}, {0x123456, 1, 0xFF}},
-     {0x7F, 0xFF, 0x12, 0x34, 0x80, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00}},
-    {"32 bits", 32, {{INT32_MIN, INT32_MAX}, {0x12345678, -65536}},
+    // Deep channels whose dropped bits are all zero are shifted exactly.
+    {"24 bits exact shift keeping the sign", 24, {{0x7FFF00, -0x800000, -256}, {0x123400, 256, 0}},
+     {0x7F, 0xFF, 0x12, 0x34, 0x80, 0x00, 0x00, 0x01, 0xFF, 0xFF, 0x00, 0x00}},
+    {"32 bits exact", 32, {{INT32_MIN, 0x7FFF0000}, {0x12340000, -65536}},
      {0x80, 0x00, 0x12, 0x34, 0x7F, 0xFF, 0xFF, 0xFF}},
-    {"17 bits", 17, {{-3, 0xFFFF}}, {0xFF, 0xFE, 0xFF, 0xFE, 0x7F, 0xFF, 0x7F, 0xFF}},
+    {"17 bits exact", 17, {{-4, 0xFFFE}}, {0xFF, 0xFE, 0xFF, 0xFE, 0x7F, 0xFF, 0x7F, 0xFF}},
     {"15 bits shift left", 15, {{-1, 0x3FFF}, {-0x4000, 1}},
      {0xFF, 0xFE, 0x80, 0x00, 0x7F, 0xFE, 0x00, 0x02}},
     {"8 bits", 8, {{-128, 127}, {1, -1}}, {0x80, 0x00, 0x01, 0x00, 0x7F, 0x00, 0xFF, 0x00}},
@@ -48,7 +51,7 @@ TEST_P(SamplePacking, GivesBigEndianElements) {
     std::vector<uint32_t> elements(count + 1, 0xA5A5A5A5u);  // one guard element
 
     packSamples(elements.data(), pointers.data(), static_cast<uint32_t>(pointers.size()),
-                c.bitsPerSample, count);
+                c.bitsPerSample, 0, count);
 
     std::vector<uint8_t> bytes(count * 4);
     std::memcpy(bytes.data(), elements.data(), bytes.size());
@@ -65,25 +68,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, SamplePacking, testing::ValuesIn(kCases),
                          });
 
 // Long frames run the vectorised loops, their remainders and, from
-// unaligned starts, their alignment handling: every element must match the
-// single-sample rule. Depths 24, 16 and 12 take the three scalings.
+// unaligned starts and sample numbers that are not multiples of eight,
+// their alignment handling: every element must match the model (for deep
+// streams) or the single-sample shift. Depths 32, 24, 20, 16 and 12 take
+// every scaling; a silent channel beside a loud one keeps the exact shift.
 struct LongCase {
     uint32_t bitsPerSample;
     uint32_t channels;
-    uint32_t offset;  // elements from the start of the arrays
+    uint32_t offset;       // elements from the start of the arrays
+    uint64_t firstSample;  // the frame's first sample number
+    bool silentRight = false;
 };
 
 std::vector<LongCase> longCases() {
     std::vector<LongCase> cases;
-    for (uint32_t bits : {24u, 16u, 12u})
+    for (uint32_t bits : {32u, 24u, 20u, 16u, 12u})
         for (uint32_t channels : {1u, 2u})
-            for (uint32_t offset : {0u, 1u, 3u}) cases.push_back({bits, channels, offset});
+            for (uint32_t offset : {0u, 1u, 3u}) cases.push_back({bits, channels, offset, offset * 1000003ull});
+    // Aligned arrays with a frame that does not begin a group of eight.
+    for (uint64_t first : {1u, 2u, 3u, 4u, 5u, 6u, 7u}) cases.push_back({24, 2, 0, first});
+    cases.push_back({20, 1, 0, 6});
+    cases.push_back({24, 2, 0, 0xFFFFFFFDull, true});   // across the 32-bit wrap of the sample number
+    cases.push_back({20, 2, 2, (1ull << 33) + 5, true});
     return cases;
-}
-
-int16_t expected(int32_t sample, uint32_t bits) {
-    if (bits > 16) return static_cast<int16_t>(sample >> (bits - 16));
-    return static_cast<int16_t>(static_cast<uint32_t>(sample) << (16 - bits));
 }
 
 class SamplePackingLong : public testing::TestWithParam<LongCase> {};
@@ -94,17 +101,23 @@ TEST_P(SamplePackingLong, EveryElementOfALongFrame) {
     std::vector<int32_t> left(kCount + c.offset), right(kCount + c.offset);
     for (uint32_t i = 0; i < kCount + c.offset; ++i) {
         left[i] = static_cast<int32_t>(i * 2654435761u) >> (32 - c.bitsPerSample);
-        right[i] = -left[i] / 3;
+        right[i] = c.silentRight ? 0 : -left[i] / 3;
     }
+    left[c.offset] = static_cast<int32_t>((1u << (c.bitsPerSample - 1)) - 1);  // full scale must not wrap
     const int32_t* channels[] = {left.data() + c.offset, right.data() + c.offset};
     std::vector<uint32_t> elements(kCount + c.offset + 1, 0xA5A5A5A5u);
-    packSamples(elements.data() + c.offset, channels, c.channels, c.bitsPerSample, kCount);
-    for (uint32_t i = 0; i < kCount; ++i) {
-        const uint8_t* b = reinterpret_cast<const uint8_t*>(&elements[c.offset + i]);
-        const int16_t high = static_cast<int16_t>((b[0] << 8) | b[1]);
-        const int16_t low = static_cast<int16_t>((b[2] << 8) | b[3]);
-        ASSERT_EQ(high, expected(channels[0][i], c.bitsPerSample)) << i;
-        ASSERT_EQ(low, expected(channels[c.channels - 1][i], c.bitsPerSample)) << i;
+    packSamples(elements.data() + c.offset, channels, c.channels, c.bitsPerSample, c.firstSample, kCount);
+
+    std::vector<std::vector<int32_t>> samples(c.channels);
+    for (uint32_t ch = 0; ch < c.channels; ++ch) samples[ch].assign(channels[ch], channels[ch] + kCount);
+    const std::vector<uint8_t> expected =
+        fixtures::reducedPcm(samples, c.bitsPerSample, {{c.firstSample, kCount}}, c.firstSample);
+    std::vector<uint8_t> bytes(kCount * 4);
+    std::memcpy(bytes.data(), elements.data() + c.offset, bytes.size());
+    for (uint32_t i = 0; i < kCount * 4; ++i) ASSERT_EQ(bytes[i], expected[i]) << "byte " << i;
+    if (c.bitsPerSample >= 16) {
+        EXPECT_EQ(bytes[0], 0x7F) << "full scale";
+        EXPECT_EQ(bytes[1], 0xFF) << "full scale";
     }
     EXPECT_EQ(elements[c.offset + kCount], 0xA5A5A5A5u) << "wrote past the frame";
     for (uint32_t i = 0; i < c.offset; ++i) {
@@ -114,7 +127,8 @@ TEST_P(SamplePackingLong, EveryElementOfALongFrame) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SamplePackingLong, testing::ValuesIn(longCases()), [](const auto& info) {
     return std::to_string(info.param.bitsPerSample) + "bits_" + std::to_string(info.param.channels) + "ch_offset" +
-           std::to_string(info.param.offset);
+           std::to_string(info.param.offset) + "_from" + std::to_string(info.param.firstSample) +
+           (info.param.silentRight ? "_silent_right" : "");
 });
 
 }  // namespace
