@@ -3,10 +3,11 @@
 #include <elf.h>
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstring>
 #include <limits>
+#include <map>
 
-#include "sim/loader/resident_scan.h"
 
 namespace sim::loader {
 
@@ -18,6 +19,8 @@ void storeBig32(unsigned char* p, uint32_t v) {
     p[0] = uint8_t(v >> 24), p[1] = uint8_t(v >> 16), p[2] = uint8_t(v >> 8), p[3] = uint8_t(v);
 }
 void storeBig16(unsigned char* p, uint32_t v) { p[0] = uint8_t(v >> 8), p[1] = uint8_t(v); }
+
+constexpr uint32_t kInstructionSize = 4;
 
 struct Section {
     uint32_t nameOffset;
@@ -100,23 +103,32 @@ std::vector<Section> readSections(const ObjectFile& file) {
     return sections;
 }
 
-std::vector<Symbol> readSymbols(const ObjectFile& file, const std::vector<Section>& sections) {
-    for (const Section& table : sections) {
-        if (table.type != SHT_SYMTAB) continue;
-        if (table.link >= sections.size()) throw Refusal("malformed symbol table");
-        const Section& strings = sections[table.link];
-        std::vector<Symbol> symbols(table.size / sizeof(Elf32_Sym));
-        for (size_t i = 0; i < symbols.size(); ++i) {
-            const unsigned char* s = file.at(table.offset + i * sizeof(Elf32_Sym), sizeof(Elf32_Sym));
-            symbols[i] = {file.string(strings, big32(s)), big32(s + 4),
-                          big16(s + 14), static_cast<uint8_t>(ELF32_ST_BIND(s[12]))};
-            if (i == 0) continue;
-            if (symbols[i].sectionIndex == SHN_UNDEF) throw Refusal("undefined symbol " + symbols[i].name);
-            if (symbols[i].sectionIndex == SHN_COMMON) throw Refusal("common symbol " + symbols[i].name);
-        }
-        return symbols;
+// Each symbol table of the object, by its section index.
+using SymbolTables = std::map<uint32_t, std::vector<Symbol>>;
+
+std::vector<Symbol> readSymbols(const ObjectFile& file, const std::vector<Section>& sections, const Section& table) {
+    if (table.link >= sections.size()) throw Refusal("malformed symbol table");
+    const Section& strings = sections[table.link];
+    file.at(table.offset, table.size);
+    std::vector<Symbol> symbols(table.size / sizeof(Elf32_Sym));
+    for (size_t i = 0; i < symbols.size(); ++i) {
+        const unsigned char* s = file.at(table.offset + i * sizeof(Elf32_Sym), sizeof(Elf32_Sym));
+        symbols[i] = {file.string(strings, big32(s)), big32(s + 4), big16(s + 14),
+                      static_cast<uint8_t>(ELF32_ST_BIND(s[12]))};
+        if (i == 0) continue;
+        if (symbols[i].sectionIndex == SHN_UNDEF) throw Refusal("undefined symbol " + symbols[i].name);
+        if (symbols[i].sectionIndex == SHN_COMMON) throw Refusal("common symbol " + symbols[i].name);
     }
-    throw Refusal("no symbol table");
+    return symbols;
+}
+
+SymbolTables readSymbolTables(const ObjectFile& file, const std::vector<Section>& sections) {
+    SymbolTables tables;
+    for (uint32_t i = 0; i < sections.size(); ++i) {
+        if (sections[i].type == SHT_SYMTAB) tables[i] = readSymbols(file, sections, sections[i]);
+    }
+    if (tables.empty()) throw Refusal("no symbol table");
+    return tables;
 }
 
 // Where the allocated sections go within one arena, and how big it is.
@@ -188,58 +200,82 @@ void applyOne(unsigned char* place, uint32_t type, uint32_t target, int32_t adde
     }
 }
 
-void relocate(const ObjectFile& file, const std::vector<Section>& sections, const std::vector<Symbol>& symbols) {
+// The symbols a relocation section uses: the table its link names.
+const std::vector<Symbol>& symbolsFor(const Section& table, const SymbolTables& tables) {
+    const auto found = tables.find(table.link);
+    if (found == tables.end()) throw Refusal("relocations without a symbol table in " + table.name);
+    return found->second;
+}
+
+void relocate(const ObjectFile& file, const std::vector<Section>& sections, const SymbolTables& tables,
+              RelocatedObject& object) {
     for (const Section& table : sections) {
         if (table.type == SHT_REL) throw Refusal("relocations without addends in " + table.name);
-        if (table.type != SHT_RELA || table.info >= sections.size()) continue;
+        if (table.type != SHT_RELA) continue;
+        if (table.info == 0 || table.info >= sections.size()) throw Refusal("relocations for no section in " + table.name);
+        const std::vector<Symbol>& symbols = symbolsFor(table, tables);
         const Section& target = sections[table.info];
         if ((target.flags & SHF_ALLOC) == 0) continue;  // debugging information
+        if (target.type == SHT_NOBITS) throw Refusal("relocations into the cleared section " + target.name);
         for (uint32_t at = 0; at + sizeof(Elf32_Rela) <= table.size; at += sizeof(Elf32_Rela)) {
             const unsigned char* r = file.at(table.offset + at, sizeof(Elf32_Rela));
             const uint32_t offset = big32(r), info = big32(r + 4);
             const uint32_t symbolIndex = ELF32_R_SYM(info);
             if (symbolIndex >= symbols.size()) throw Refusal("relocation with no symbol");
             const uint32_t type = ELF32_R_TYPE(info);
-            if (offset > target.size || target.size - offset < fieldSize(type) || target.loaded == nullptr) {
+            const uint32_t size = fieldSize(type);
+            if (offset > target.size || target.size - offset < size || target.loaded == nullptr) {
                 throw Refusal("relocation outside " + target.name);
             }
             applyOne(target.loaded + offset, type, symbolAddress(symbols[symbolIndex], sections),
                      static_cast<int32_t>(big32(r + 8)));
+            object.addRelocated({target.loaded + offset, size});
         }
     }
 }
 
-void checkAbox(const std::vector<Symbol>& symbols, const std::vector<Section>& sections) {
-    for (const Symbol& symbol : symbols) {
-        if (symbol.name != "__abox__" || symbol.binding != STB_GLOBAL) continue;
-        const bool inSection = symbol.sectionIndex < sections.size() &&
-                               sections[symbol.sectionIndex].loaded != nullptr &&
-                               sections[symbol.sectionIndex].size >= 4 &&
-                               symbol.value <= sections[symbol.sectionIndex].size - 4;
-        if (!inSection) throw Refusal("__abox__ is not within a loaded section");
-        const uint32_t value = big32(abi::pointerAt<const unsigned char>(symbolAddress(symbol, sections)));
-        if (value != 1) throw Refusal("__abox__ is " + std::to_string(value) + ", not 1");
-        return;
-    }
-    throw Refusal("no __abox__");
-}
-
-}  // namespace
-
-RelocatedObject::~RelocatedObject() { munmap(arena_, arenaSize_); }
-
-const abi::Resident* RelocatedObject::findResident() const {
-    for (const Range& range : sections_) {
-        if (const abi::Resident* tag = scanForResident(range.start, range.start + range.size)) return tag;
+const Symbol* findAbox(const SymbolTables& tables) {
+    for (const auto& entry : tables) {
+        for (const Symbol& symbol : entry.second) {
+            if (symbol.name == "__abox__" && symbol.binding == STB_GLOBAL) return &symbol;
+        }
     }
     return nullptr;
 }
+
+void checkAbox(const SymbolTables& tables, const std::vector<Section>& sections) {
+    const Symbol* abox = findAbox(tables);
+    if (abox == nullptr) throw Refusal("no __abox__");
+    const Symbol& symbol = *abox;
+    const bool inSection = symbol.sectionIndex < sections.size() && sections[symbol.sectionIndex].loaded != nullptr &&
+                           sections[symbol.sectionIndex].size >= 4 &&
+                           symbol.value <= sections[symbol.sectionIndex].size - 4;
+    if (!inSection) throw Refusal("__abox__ is not within a loaded section");
+    const uint32_t value = big32(abi::pointerAt<const unsigned char>(symbolAddress(symbol, sections)));
+    if (value != 1) throw Refusal("__abox__ is " + std::to_string(value) + ", not 1");
+}
+
+std::atomic<size_t> arenas{0};
+
+}  // namespace
+
+RelocatedObject::RelocatedObject(void* arena, size_t arenaSize)
+    : arena_(arena), arenaSize_(arenaSize), regions_(kInstructionSize) {
+    ++arenas;
+}
+
+RelocatedObject::~RelocatedObject() {
+    munmap(arena_, arenaSize_);
+    --arenas;
+}
+
+size_t liveArenas() { return arenas; }
 
 RelocationResult loadRelocatable(const std::vector<unsigned char>& bytes) {
     try {
         const ObjectFile file(bytes);
         std::vector<Section> sections = readSections(file);
-        const std::vector<Symbol> symbols = readSymbols(file, sections);
+        const SymbolTables symbols = readSymbolTables(file, sections);
         std::vector<uint32_t> offsets;
         const size_t size = layOut(sections, offsets);
         if (size == 0) throw Refusal("nothing to load");
@@ -253,9 +289,9 @@ RelocationResult loadRelocatable(const std::vector<unsigned char>& bytes) {
             if ((s.flags & SHF_ALLOC) == 0 || s.size == 0) continue;
             s.loaded = static_cast<unsigned char*>(arena) + offsets[i];
             if (s.type != SHT_NOBITS) std::memcpy(s.loaded, file.at(s.offset, s.size), s.size);
-            object->addSection({s.loaded, s.size});
+            object->addSection({s.loaded, s.size}, (s.flags & SHF_EXECINSTR) != 0);
         }
-        relocate(file, sections, symbols);
+        relocate(file, sections, symbols, *object);
         checkAbox(symbols, sections);
         auto* start = static_cast<char*>(arena);
         __builtin___clear_cache(start, start + size);
