@@ -78,10 +78,10 @@ uint32_t unimplementedEntry() { return 0; }
 uint32_t nativeSlotEntry(const void* base, int32_t offset) {
     const auto* library = static_cast<const abi::Library*>(base);
     const uint32_t address = abi::addressOf(base);
-    if (library == nullptr) return refuse("a native call", address, offset, "no library");
-    if (!isSlotOf(*library, offset)) return refuse("a native call", address, offset, "the library has no such slot");
+    if (library == nullptr) return refuse("native call", address, offset, "no library");
+    if (!isSlotOf(*library, offset)) return refuse("native call", address, offset, "the library has no such slot");
     const abi::JumpSlot& slot = abi::slotAt(base, offset);
-    if (slot.opcode != abi::kJumpOpcode) return refuse("a native call", address, offset, "the slot holds no jump");
+    if (slot.opcode != abi::kJumpOpcode) return refuse("native call", address, offset, "the slot holds no jump");
     return slot.entry;
 }
 
