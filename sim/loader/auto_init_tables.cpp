@@ -45,8 +45,9 @@ bool readAutoInit(const abi::Resident& tag, const ImageRegions& regions, AutoIni
     if ((tag.rt_Flags & abi::RTF_AUTOINIT) == 0 || tag.rt_Init == 0u) {
         return refuse(refusal, "the resident tag does not initialise automatically");
     }
-    if (!isTextOrNull(regions, tag.rt_Name.address()) || !isTextOrNull(regions, tag.rt_IdString.address())) {
-        return refuse(refusal, "the resident tag's name lies outside the image");
+    if (!isTextOrNull(regions, tag.rt_Name.address())) return refuse(refusal, "the resident tag's name lies outside the image");
+    if (!isTextOrNull(regions, tag.rt_IdString.address())) {
+        return refuse(refusal, "the resident tag's identification string lies outside the image");
     }
     if (!regions.holds(tag.rt_Init, sizeof(abi::AutoInitTable))) {
         return refuse(refusal, "the automatic-initialisation table lies outside the image");
@@ -81,9 +82,11 @@ abi::Library* buildBase(const AutoInitTables& tables, void* memory, const ImageR
     }
     base->lib_NegSize = tables.negativeSize();
     base->lib_PosSize = static_cast<uint16_t>(tables.positiveSize);
-    if (!isTextOrNull(regions, base->lib_Node.ln_Name.address()) ||
-        !isTextOrNull(regions, base->lib_IdString.address())) {
+    if (!isTextOrNull(regions, base->lib_Node.ln_Name.address())) {
         return refuse(refusal, "the library's name lies outside the image"), nullptr;
+    }
+    if (!isTextOrNull(regions, base->lib_IdString.address())) {
+        return refuse(refusal, "the library's identification string lies outside the image"), nullptr;
     }
     return base;
 }

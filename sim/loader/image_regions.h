@@ -15,7 +15,8 @@ public:
     // `codeAlignment`: the alignment of an instruction of the image's code.
     explicit ImageRegions(uint32_t codeAlignment) : codeAlignment_(codeAlignment) {}
 
-    void add(const void* start, size_t size, bool executable);
+    // `cleared`: zero-filled by the loader, with nothing of the image in it.
+    void add(const void* start, size_t size, bool executable, bool cleared = false);
 
     // The bytes from `address` to the end of the region that holds it; 0
     // when none does.
@@ -31,6 +32,7 @@ public:
         const unsigned char* start;
         size_t size;
         bool executable;
+        bool cleared;
     };
     const std::vector<Region>& all() const { return regions_; }
 

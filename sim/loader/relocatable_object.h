@@ -28,7 +28,9 @@ public:
     RelocatedObject& operator=(const RelocatedObject&) = delete;
     ~RelocatedObject() override;
 
-    void addSection(Range range, bool executable) { regions_.add(range.start, range.size, executable); }
+    void addSection(Range range, bool executable, bool cleared) {
+        regions_.add(range.start, range.size, executable, cleared);
+    }
     void addRelocated(Range place) { relocated_.push_back(place); }
 
     // The loaded sections; code runs from the executable ones, four-byte aligned.
@@ -51,12 +53,14 @@ struct RelocationResult {
     std::string refusal;                      // why, one line
 };
 
-// Loads `file`, the object's bytes. Refuses, with nothing left allocated:
-// anything but a relocatable PowerPC object, an undefined or common
-// symbol, a relocation section that names no loaded section or symbol
-// table, one without addends, a relocation type it does not know, one that
-// does not fit or lies in a cleared section, a constructor, destructor or
-// dynamic section, no global __abox__, or an __abox__ other than 1.
+// Loads `file`, the object's bytes, in time linear in their number.
+// Refuses, with nothing left allocated: anything but a relocatable PowerPC
+// object, sections that overlap in the file, other than one symbol table,
+// an undefined or common symbol, a relocation section that names no
+// section or not the symbol table, one without addends, a relocation type
+// it does not know, one that does not fit or lies in a cleared section, a
+// constructor, destructor or dynamic section, no global __abox__, or an
+// __abox__ other than 1.
 RelocationResult loadRelocatable(const std::vector<unsigned char>& file);
 
 }  // namespace sim::loader

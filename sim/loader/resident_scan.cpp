@@ -60,6 +60,7 @@ ImageRegions loadedSegments(void* handle) {
 
 const abi::Resident* findResident(const ImageRegions& regions) {
     for (const ImageRegions::Region& region : regions.all()) {
+        if (region.cleared) continue;  // all zero: no tag
         if (const abi::Resident* tag = scanForResident(region.start, region.start + region.size)) return tag;
     }
     return nullptr;

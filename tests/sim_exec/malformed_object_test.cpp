@@ -212,6 +212,18 @@ const Damage cases[] = {
          object.setField(last, kSize, 0xFFFFFFF0);
      },
      "the sections do not fit in memory"},
+    // Each byte of the file is read once: sections that together are larger
+    // than the file overlap, and would make the loader's work grow faster
+    // than the file.
+    {"a section as large as the file",
+     [](ObjectBytes& object) {
+         object.setField(object.sectionIndex(".comment"), kSize, static_cast<uint32_t>(object.bytes.size()));
+         object.setField(object.sectionIndex(".comment"), kOffset, 0);
+     },
+     "the sections are larger than the object"},
+    {"a second symbol table",
+     [](ObjectBytes& object) { object.setField(object.sectionIndex(".comment"), kType, SHT_SYMTAB); },
+     "more than one symbol table"},
     {"relocations for a section number past the last",
      [](ObjectBytes& object) {
          object.setField(object.sectionIndex(".rela.text"), kInfo, object.sectionCount());
@@ -262,6 +274,18 @@ const Damage cases[] = {
     // The resident tag's pointers.
     {"the tag's name outside the image",
      [](ObjectBytes& object) { object.aimOutside(object.residentTag() + 14); },
+     "the resident tag's name lies outside the image"},
+    {"the tag's identification string outside the image",
+     [](ObjectBytes& object) { object.aimOutside(object.residentTag() + 18); },
+     "the resident tag's identification string lies outside the image"},
+    // A text without its terminator before its section's end (the cleared
+    // section after it would end it).
+    {"the tag's name running to its section's end",
+     [](ObjectBytes& object) {
+         const uint32_t data = object.sectionIndex(".data");
+         storeBig32(object.contents({data, object.field(data, kSize) - 4}), 0x41414141);
+         object.aimInto(object.residentTag() + 14, {data, object.field(data, kSize) - 1});
+     },
      "the resident tag's name lies outside the image"},
     {"the automatic-initialisation table outside the image",
      [](ObjectBytes& object) { object.aimOutside(object.residentTag() + 22); },
@@ -329,6 +353,9 @@ const Damage cases[] = {
     {"the library name set outside the image",
      [](ObjectBytes& object) { object.aimOutside(object.structInit() + 10); },
      "the library's name lies outside the image"},
+    {"the identification string set outside the image",
+     [](ObjectBytes& object) { object.aimOutside(object.structInit() + 28); },
+     "the library's identification string lies outside the image"},
 };
 
 TEST(MalformedObject, IsRefusedWithoutReachingOutsideItsSections) {
