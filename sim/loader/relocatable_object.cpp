@@ -8,7 +8,6 @@
 #include <cstring>
 #include <limits>
 
-
 namespace sim::loader {
 
 namespace {
