@@ -114,7 +114,10 @@ Bytes makeObject(const Variant& variant) {
                                  ".bss", ".symtab", ".strtab", ".shstrtab"};
     Bytes shstrtab;
     uint32_t nameOffsets[kCount];
-    for (uint32_t i = 0; i < kCount; ++i) nameOffsets[i] = static_cast<uint32_t>(shstrtab.size()), putText(shstrtab, names[i]);
+    for (uint32_t i = 0; i < kCount; ++i) {
+        nameOffsets[i] = static_cast<uint32_t>(shstrtab.size());
+        putText(shstrtab, names[i]);
+    }
 
     struct Content {
         const Bytes* bytes;

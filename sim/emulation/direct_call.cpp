@@ -39,7 +39,9 @@ uint32_t refuse(const char* gate, uint32_t base, int32_t offset, const char* why
     return 0;
 }
 
-uint32_t refuse(uint32_t base, int32_t offset, const char* why) { return refuse("EmulCallDirectOS", base, offset, why); }
+uint32_t refuse(uint32_t base, int32_t offset, const char* why) {
+    return refuse("EmulCallDirectOS", base, offset, why);
+}
 
 // A slot offset: a negative multiple of the slot size within the jump table.
 bool isSlotOf(const abi::Library& library, int32_t offset) {

@@ -45,7 +45,9 @@ bool readAutoInit(const abi::Resident& tag, const ImageRegions& regions, AutoIni
     if ((tag.rt_Flags & abi::RTF_AUTOINIT) == 0 || tag.rt_Init == 0u) {
         return refuse(refusal, "the resident tag does not initialise automatically");
     }
-    if (!isTextOrNull(regions, tag.rt_Name.address())) return refuse(refusal, "the resident tag's name lies outside the image");
+    if (!isTextOrNull(regions, tag.rt_Name.address())) {
+        return refuse(refusal, "the resident tag's name lies outside the image");
+    }
     if (!isTextOrNull(regions, tag.rt_IdString.address())) {
         return refuse(refusal, "the resident tag's identification string lies outside the image");
     }

@@ -217,7 +217,9 @@ void relocate(const ObjectFile& file, const std::vector<Section>& sections, cons
     for (const Section& table : sections) {
         if (table.type == SHT_REL) throw Refusal("relocations without addends in " + table.name);
         if (table.type != SHT_RELA) continue;
-        if (table.info == 0 || table.info >= sections.size()) throw Refusal("relocations for no section in " + table.name);
+        if (table.info == 0 || table.info >= sections.size()) {
+            throw Refusal("relocations for no section in " + table.name);
+        }
         if (table.link != symbolTable.index) throw Refusal("relocations without a symbol table in " + table.name);
         const std::vector<Symbol>& symbols = symbolTable.symbols;
         const Section& target = sections[table.info];

@@ -90,9 +90,8 @@ public:
     // The section symbol of `section`.
     uint32_t sectionSymbol(uint32_t section) {
         for (uint32_t i = 0; i < symbolCount(); ++i) {
-            if (ELF32_ST_TYPE(symbol(i)[kSymbolInfo]) == STT_SECTION && loadBig16(symbol(i) + kSymbolSection) == section) {
-                return i;
-            }
+            const bool ofSection = loadBig16(symbol(i) + kSymbolSection) == section;
+            if (ELF32_ST_TYPE(symbol(i)[kSymbolInfo]) == STT_SECTION && ofSection) return i;
         }
         ADD_FAILURE() << "no symbol for section " << section;
         return 0;
@@ -165,6 +164,11 @@ public:
         });
         if (found == nullptr) ADD_FAILURE() << "no relocation of type " << type;
         return found;
+    }
+
+    void writeTo(const std::string& path) const {
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
 
     std::vector<unsigned char> bytes;
@@ -365,8 +369,7 @@ TEST(MalformedObject, IsRefusedWithoutReachingOutsideItsSections) {
         ObjectBytes object;
         ASSERT_NE(object.aboxSymbol(), nullptr);
         c.apply(object);
-        std::ofstream(dir.path(kImage), std::ios::binary)
-            .write(reinterpret_cast<const char*>(object.bytes.data()), static_cast<std::streamsize>(object.bytes.size()));
+        object.writeTo(dir.path(kImage));
 
         sim::BootConfig config;
         config.libraryDir = dir.root();
@@ -387,8 +390,7 @@ TEST(MalformedObject, IsRefusedWithoutReachingOutsideItsSections) {
 TEST(MalformedObject, TheUndamagedCopyLoads) {
     kt::TempDir dir;
     ObjectBytes object;
-    std::ofstream(dir.path(kImage), std::ios::binary)
-        .write(reinterpret_cast<const char*>(object.bytes.data()), static_cast<std::streamsize>(object.bytes.size()));
+    object.writeTo(dir.path(kImage));
     sim::BootConfig config;
     config.libraryDir = dir.root();
     sim::System system(config);
