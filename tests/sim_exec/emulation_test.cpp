@@ -132,23 +132,26 @@ TEST(NativeCall, FollowsTheJumpOfItsSlot) {
     EXPECT_EQ(system.callErrors(), std::vector<std::string>{});
 }
 
+// A slot that holds the trap word instead of the jump, and one past the
+// jump table: neither is followed.
 TEST(NativeCall, ToASlotWithoutAJumpIsRecordedAndNotFollowed) {
-    sim::System system;
-    OneSlotLibrary library(abi::kTrapOpcode);
-    EXPECT_EQ(sim::callNative<abi::op::dos::Seek64>(library.base, 1u, int64_t{2}, 3), 0);
-    EXPECT_FALSE(OneSlotLibrary::called);
-    EXPECT_EQ(system.callErrors(),
-              std::vector<std::string>{"native call(-1068) on an unnamed library: the slot holds no jump"});
-}
-
-TEST(NativeCall, PastTheJumpTableIsRecordedAndNotFollowed) {
-    sim::System system;
-    OneSlotLibrary library(abi::kJumpOpcode);
-    library.base->lib_NegSize = 1062;
-    EXPECT_EQ(sim::callNative<abi::op::dos::Seek64>(library.base, 1u, int64_t{2}, 3), 0);
-    EXPECT_FALSE(OneSlotLibrary::called);
-    EXPECT_EQ(system.callErrors(),
-              std::vector<std::string>{"native call(-1068) on an unnamed library: the library has no such slot"});
+    const struct {
+        uint16_t opcode;
+        uint16_t negativeSize;
+        const char* error;
+    } cases[] = {
+        {abi::kTrapOpcode, 1068, "native call(-1068) on an unnamed library: the slot holds no jump"},
+        {abi::kJumpOpcode, 1062, "native call(-1068) on an unnamed library: the library has no such slot"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        sim::System system;
+        OneSlotLibrary library(c.opcode);
+        library.base->lib_NegSize = c.negativeSize;
+        EXPECT_EQ(sim::callNative<abi::op::dos::Seek64>(library.base, 1u, int64_t{2}, 3), 0);
+        EXPECT_FALSE(OneSlotLibrary::called);
+        EXPECT_EQ(system.callErrors(), std::vector<std::string>{c.error});
+    }
 }
 
 TEST(EmulCallDirectOS, ImplementedCallsRecordNothing) {
