@@ -28,16 +28,24 @@ struct PreservedRegisters {
     }
 };
 
-uint32_t refuse(uint32_t base, int32_t offset, const char* why) {
-    CallAccount* account = currentAccount.load();
-    if (account == nullptr) return 0;
+// Records a call through `gate` that was not made, and answers 0.
+uint32_t refuse(const char* gate, uint32_t base, int32_t offset, const char* why) {
     const auto* library = abi::pointerAt<const abi::Library>(base);
     const char* name = library != nullptr ? library->lib_Node.ln_Name.get() : nullptr;
     char text[160];
-    std::snprintf(text, sizeof text, "EmulCallDirectOS(%d) on %s: %s", static_cast<int>(offset),
+    std::snprintf(text, sizeof text, "%s(%d) on %s: %s", gate, static_cast<int>(offset),
                   name != nullptr ? name : "an unnamed library", why);
-    account->record(text);
+    recordCallMisuse(text);
     return 0;
+}
+
+uint32_t refuse(uint32_t base, int32_t offset, const char* why) {
+    return refuse("EmulCallDirectOS", base, offset, why);
+}
+
+// A slot offset: a negative multiple of the slot size within the jump table.
+bool isSlotOf(const abi::Library& library, int32_t offset) {
+    return offset < 0 && offset % abi::kSlotSize == 0 && -offset <= library.lib_NegSize;
 }
 
 uint32_t callEntryOn(abi::EmulHandle& handle, uint32_t entry) {
@@ -57,7 +65,7 @@ uint32_t emulCallDirectOS(int32_t offset) {
     const uint32_t base = handle.An[6];
     const auto* library = abi::pointerAt<const abi::Library>(base);
     if (library == nullptr) return refuse(base, offset, "A6 holds no library");
-    if (offset >= 0 || -offset > library->lib_NegSize) return refuse(base, offset, "the library has no such slot");
+    if (!isSlotOf(*library, offset)) return refuse(base, offset, "the library has no such slot");
     const abi::JumpSlot& slot = abi::slotAt(abi::pointerAt<const void>(base), offset);
     if (slot.opcode != abi::kTrapOpcode) return refuse(base, offset, "the slot is not a trap");
     const uint32_t entry = slot.entry;
@@ -68,6 +76,20 @@ uint32_t emulCallDirectOS(int32_t offset) {
 }
 
 uint32_t unimplementedEntry() { return 0; }
+
+uint32_t nativeSlotEntry(const void* base, int32_t offset) {
+    const auto* library = static_cast<const abi::Library*>(base);
+    const uint32_t address = abi::addressOf(base);
+    if (library == nullptr) return refuse("native call", address, offset, "no library");
+    if (!isSlotOf(*library, offset)) return refuse("native call", address, offset, "the library has no such slot");
+    const abi::JumpSlot& slot = abi::slotAt(base, offset);
+    if (slot.opcode != abi::kJumpOpcode) return refuse("native call", address, offset, "the slot holds no jump");
+    return slot.entry;
+}
+
+void recordCallMisuse(std::string what) {
+    if (CallAccount* account = currentAccount.load()) account->record(std::move(what));
+}
 
 CallAccount::CallAccount() { currentAccount = this; }
 

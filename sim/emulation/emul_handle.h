@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include "abi/call_declaration.h"
 #include "abi/emul_handle.h"
+#include "sim/emulation/direct_call.h"
 
 namespace sim {
 
@@ -21,6 +23,16 @@ bool handleAtThreadPointer();
 template <class Op, class... Args>
 auto call(const void* base, Args&&... args) {
     return Op::call(emulHandle(), base, std::forward<Args>(args)...);
+}
+
+// The host's call of native operation `Op` on `base`: a slot that holds no
+// jump is not followed but recorded as misuse, and the call answers 0.
+template <class Op, class... Args>
+auto callNative(const void* base, Args&&... args) {
+    using Result = std::invoke_result_t<typename Op::Function*, uint32_t, Args...>;
+    const uint32_t entry = nativeSlotEntry(base, Op::offset);
+    if (entry == 0) return Result{};
+    return abi::pointerAt<typename Op::Function>(entry)(abi::addressOf(base), std::forward<Args>(args)...);
 }
 
 }  // namespace sim

@@ -1,6 +1,10 @@
 #include "sim/exec/exec_vectors.h"
 
+#include <cstring>
+#include <string>
+
 #include "abi/operations.h"
+#include "sim/emulation/direct_call.h"
 #include "sim/emulation/emul_handle.h"
 #include "sim/exec/exec_library.h"
 #include "sim/exec/init_struct.h"
@@ -50,7 +54,19 @@ void Permit(Exec* exec) { exec->forbid().leave(); }
 // Only the calling task can be found: no task is looked up by name.
 uint32_t FindTask(Exec* exec, const char* name) { return name == nullptr ? exec->tasks().current() : 0; }
 
-void InitStruct(Exec*, const void* table, void* memory, uint32_t size) { initStruct(table, memory, size); }
+// Clears `size` bytes of `memory`, then runs `table` within them; with size
+// 0 it clears nothing and the caller answers for where the commands write,
+// as on the system. A table that stops early is misuse.
+void InitStruct(Exec*, const void* table, void* memory, uint32_t size) {
+    std::memset(memory, 0, size);
+    // The caller gives no end for the table (nor, with size 0, for the
+    // record): each may run to the end of the address space.
+    const auto rest = [](const void* p) { return static_cast<uint32_t>(0x100000000ull - abi::addressOf(p)); };
+    if (!initStruct(table, rest(table), memory, size != 0 ? size : rest(memory))) {
+        recordCallMisuse("InitStruct on a record of " + std::to_string(size) +
+                         " bytes: a command it does not know, or one that writes outside the record");
+    }
+}
 
 // Answers the number of bytes stored.
 uint32_t NewGetSystemAttrsA(Exec* exec, void* buffer, uint32_t size, uint32_t attribute, const abi::TagItem*) {

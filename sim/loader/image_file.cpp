@@ -6,6 +6,7 @@
 
 #if defined(__powerpc__)
 #include "sim/loader/relocatable_object.h"
+#include "sim/loader/resident_scan.h"
 #else
 #include <dlfcn.h>
 #include <link.h>
@@ -22,11 +23,12 @@ namespace sim::loader {
 ImageFile openImageFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!in.good() && !in.eof()) return {nullptr, nullptr, "unreadable"};
+    if (!in.good() && !in.eof()) return {nullptr, {}, nullptr, "unreadable"};
     RelocationResult loaded = loadRelocatable(bytes);
-    if (loaded.object == nullptr) return {nullptr, nullptr, loaded.refusal};
-    const abi::Resident* resident = loaded.object->findResident();
-    return {std::move(loaded.object), resident, {}};
+    if (loaded.object == nullptr) return {nullptr, {}, nullptr, loaded.refusal};
+    ImageRegions regions = loaded.object->regions();
+    const abi::Resident* resident = findResident(regions);
+    return {std::move(loaded.object), std::move(regions), resident, {}};
 }
 
 #else
@@ -58,11 +60,13 @@ std::string checkAbox(void* handle) {
 
 ImageFile openImageFile(const std::string& path) {
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) return {nullptr, nullptr, dlerror()};
+    if (handle == nullptr) return {nullptr, {}, nullptr, dlerror()};
     auto code = std::make_unique<SharedObject>(handle);
     std::string refusal = checkAbox(handle);
-    if (!refusal.empty()) return {nullptr, nullptr, refusal};
-    return {std::move(code), findResident(handle), {}};
+    if (!refusal.empty()) return {nullptr, {}, nullptr, refusal};
+    ImageRegions regions = loadedSegments(handle);
+    const abi::Resident* resident = findResident(regions);
+    return {std::move(code), std::move(regions), resident, {}};
 }
 
 #endif

@@ -8,12 +8,14 @@
 #include <string>
 
 #include "abi/exec_types.h"
+#include "sim/loader/image_regions.h"
 #include "sim/loader/segments.h"
 
 namespace sim::loader {
 
 struct ImageFile {
     std::unique_ptr<LoadedCode> code;           // null when refused
+    ImageRegions regions;                       // where it lies, while `code` is loaded
     const abi::Resident* resident = nullptr;    // its resident tag, if it has one
     std::string refusal;                        // why it was refused, one line
 };

@@ -39,7 +39,7 @@ abi::Library* ImageLoader::load(exec::ExecLibrary& exec, const char* name) {
     const abi::Resident& tag = *image.resident;
     uint32_t segList = segments_.add(std::move(image.code), name);
     std::string refusal;
-    abi::Library* base = initResident(exec, tag, segList, refusal);
+    abi::Library* base = initResident(exec, tag, image.regions, segList, refusal);
     if (base == nullptr) {
         if (!refusal.empty()) refuse(exec, name, refusal);
         segments_.unload(segList);

@@ -3,10 +3,10 @@
 #include <elf.h>
 #include <sys/mman.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
-
-#include "sim/loader/resident_scan.h"
 
 namespace sim::loader {
 
@@ -18,6 +18,12 @@ void storeBig32(unsigned char* p, uint32_t v) {
     p[0] = uint8_t(v >> 24), p[1] = uint8_t(v >> 16), p[2] = uint8_t(v >> 8), p[3] = uint8_t(v);
 }
 void storeBig16(unsigned char* p, uint32_t v) { p[0] = uint8_t(v >> 8), p[1] = uint8_t(v); }
+
+constexpr uint32_t kInstructionSize = 4;
+// Names are read up to this length, so that reading them all costs no more
+// than the object's size times a constant; longer ones are cut (they only
+// name things in refusals, and the loader compares only short ones).
+constexpr uint32_t kLongestName = 256;
 
 struct Section {
     uint32_t nameOffset;
@@ -46,10 +52,11 @@ private:
 class ObjectFile {
 public:
     explicit ObjectFile(const std::vector<unsigned char>& bytes) : bytes_(bytes) {}
-    const unsigned char* at(uint32_t offset, uint32_t size) const {
+    const unsigned char* at(uint64_t offset, uint32_t size) const {
         if (offset > bytes_.size() || size > bytes_.size() - offset) throw Refusal("truncated object");
         return bytes_.data() + offset;
     }
+    size_t size() const { return bytes_.size(); }
     // The name at `offset` in a string table.
     std::string string(const Section& table, uint32_t offset) const;
 
@@ -60,7 +67,7 @@ private:
 std::string ObjectFile::string(const Section& table, uint32_t offset) const {
     const auto* strings = reinterpret_cast<const char*>(at(table.offset, table.size));
     if (offset >= table.size) throw Refusal("malformed string table");
-    return std::string(strings + offset, strnlen(strings + offset, table.size - offset));
+    return std::string(strings + offset, strnlen(strings + offset, std::min(table.size - offset, kLongestName)));
 }
 
 bool isConstructorSection(const Section& s) {
@@ -87,10 +94,15 @@ std::vector<Section> readSections(const ObjectFile& file) {
     if (entrySize != sizeof(Elf32_Shdr) || namesIndex >= count) throw Refusal("malformed section table");
     std::vector<Section> sections(count);
     for (uint16_t i = 0; i < count; ++i) {
-        const unsigned char* s = file.at(tableOffset + i * entrySize, entrySize);
+        const unsigned char* s = file.at(uint64_t{tableOffset} + i * entrySize, entrySize);
         sections[i] = {big32(s), {}, big32(s + 4), big32(s + 8), big32(s + 16), big32(s + 20),
                        big32(s + 24), big32(s + 28), big32(s + 32), big32(s + 36)};
     }
+    // Sections do not overlap in the file, so that each of its bytes is
+    // copied, read as a symbol or applied as a relocation at most once.
+    uint64_t contents = 0;
+    for (const Section& s : sections) contents += s.type == SHT_NOBITS ? 0 : s.size;
+    if (contents > file.size()) throw Refusal("the sections are larger than the object");
     const Section& names = sections[namesIndex];
     for (Section& s : sections) {
         s.name = file.string(names, s.nameOffset);
@@ -100,23 +112,35 @@ std::vector<Section> readSections(const ObjectFile& file) {
     return sections;
 }
 
-std::vector<Symbol> readSymbols(const ObjectFile& file, const std::vector<Section>& sections) {
-    for (const Section& table : sections) {
-        if (table.type != SHT_SYMTAB) continue;
-        if (table.link >= sections.size()) throw Refusal("malformed symbol table");
-        const Section& strings = sections[table.link];
-        std::vector<Symbol> symbols(table.size / sizeof(Elf32_Sym));
-        for (size_t i = 0; i < symbols.size(); ++i) {
-            const unsigned char* s = file.at(table.offset + i * sizeof(Elf32_Sym), sizeof(Elf32_Sym));
-            symbols[i] = {file.string(strings, big32(s)), big32(s + 4),
-                          big16(s + 14), static_cast<uint8_t>(ELF32_ST_BIND(s[12]))};
-            if (i == 0) continue;
-            if (symbols[i].sectionIndex == SHN_UNDEF) throw Refusal("undefined symbol " + symbols[i].name);
-            if (symbols[i].sectionIndex == SHN_COMMON) throw Refusal("common symbol " + symbols[i].name);
-        }
-        return symbols;
+// The object's symbol table and its section number.
+struct SymbolTable {
+    uint32_t index;
+    std::vector<Symbol> symbols;
+};
+
+std::vector<Symbol> readSymbols(const ObjectFile& file, const std::vector<Section>& sections, const Section& table) {
+    if (table.link >= sections.size()) throw Refusal("malformed symbol table");
+    const Section& strings = sections[table.link];
+    file.at(table.offset, table.size);
+    std::vector<Symbol> symbols(table.size / sizeof(Elf32_Sym));
+    for (size_t i = 0; i < symbols.size(); ++i) {
+        const unsigned char* s = file.at(uint64_t{table.offset} + i * sizeof(Elf32_Sym), sizeof(Elf32_Sym));
+        symbols[i] = {file.string(strings, big32(s)), big32(s + 4), big16(s + 14),
+                      static_cast<uint8_t>(ELF32_ST_BIND(s[12]))};
+        if (i == 0) continue;
+        if (symbols[i].sectionIndex == SHN_UNDEF) throw Refusal("undefined symbol " + symbols[i].name);
+        if (symbols[i].sectionIndex == SHN_COMMON) throw Refusal("common symbol " + symbols[i].name);
     }
-    throw Refusal("no symbol table");
+    return symbols;
+}
+
+// An object has one symbol table.
+SymbolTable readSymbolTable(const ObjectFile& file, const std::vector<Section>& sections) {
+    const auto isTable = [](const Section& s) { return s.type == SHT_SYMTAB; };
+    const auto table = std::find_if(sections.begin(), sections.end(), isTable);
+    if (table == sections.end()) throw Refusal("no symbol table");
+    if (std::find_if(table + 1, sections.end(), isTable) != sections.end()) throw Refusal("more than one symbol table");
+    return {static_cast<uint32_t>(table - sections.begin()), readSymbols(file, sections, *table)};
 }
 
 // Where the allocated sections go within one arena, and how big it is.
@@ -188,58 +212,71 @@ void applyOne(unsigned char* place, uint32_t type, uint32_t target, int32_t adde
     }
 }
 
-void relocate(const ObjectFile& file, const std::vector<Section>& sections, const std::vector<Symbol>& symbols) {
+void relocate(const ObjectFile& file, const std::vector<Section>& sections, const SymbolTable& symbolTable,
+              RelocatedObject& object) {
     for (const Section& table : sections) {
         if (table.type == SHT_REL) throw Refusal("relocations without addends in " + table.name);
-        if (table.type != SHT_RELA || table.info >= sections.size()) continue;
+        if (table.type != SHT_RELA) continue;
+        if (table.info == 0 || table.info >= sections.size()) {
+            throw Refusal("relocations for no section in " + table.name);
+        }
+        if (table.link != symbolTable.index) throw Refusal("relocations without a symbol table in " + table.name);
+        const std::vector<Symbol>& symbols = symbolTable.symbols;
         const Section& target = sections[table.info];
         if ((target.flags & SHF_ALLOC) == 0) continue;  // debugging information
+        if (target.type == SHT_NOBITS) throw Refusal("relocations into the cleared section " + target.name);
         for (uint32_t at = 0; at + sizeof(Elf32_Rela) <= table.size; at += sizeof(Elf32_Rela)) {
-            const unsigned char* r = file.at(table.offset + at, sizeof(Elf32_Rela));
+            const unsigned char* r = file.at(uint64_t{table.offset} + at, sizeof(Elf32_Rela));
             const uint32_t offset = big32(r), info = big32(r + 4);
             const uint32_t symbolIndex = ELF32_R_SYM(info);
             if (symbolIndex >= symbols.size()) throw Refusal("relocation with no symbol");
             const uint32_t type = ELF32_R_TYPE(info);
-            if (offset > target.size || target.size - offset < fieldSize(type) || target.loaded == nullptr) {
+            const uint32_t size = fieldSize(type);
+            if (offset > target.size || target.size - offset < size || target.loaded == nullptr) {
                 throw Refusal("relocation outside " + target.name);
             }
             applyOne(target.loaded + offset, type, symbolAddress(symbols[symbolIndex], sections),
                      static_cast<int32_t>(big32(r + 8)));
+            object.addRelocated({target.loaded + offset, size});
         }
     }
 }
 
 void checkAbox(const std::vector<Symbol>& symbols, const std::vector<Section>& sections) {
-    for (const Symbol& symbol : symbols) {
-        if (symbol.name != "__abox__" || symbol.binding != STB_GLOBAL) continue;
-        const bool inSection = symbol.sectionIndex < sections.size() &&
-                               sections[symbol.sectionIndex].loaded != nullptr &&
-                               sections[symbol.sectionIndex].size >= 4 &&
-                               symbol.value <= sections[symbol.sectionIndex].size - 4;
-        if (!inSection) throw Refusal("__abox__ is not within a loaded section");
-        const uint32_t value = big32(abi::pointerAt<const unsigned char>(symbolAddress(symbol, sections)));
-        if (value != 1) throw Refusal("__abox__ is " + std::to_string(value) + ", not 1");
-        return;
-    }
-    throw Refusal("no __abox__");
+    const auto abox = std::find_if(symbols.begin(), symbols.end(), [](const Symbol& symbol) {
+        return symbol.name == "__abox__" && symbol.binding == STB_GLOBAL;
+    });
+    if (abox == symbols.end()) throw Refusal("no __abox__");
+    const Symbol& symbol = *abox;
+    const bool inSection = symbol.sectionIndex < sections.size() && sections[symbol.sectionIndex].loaded != nullptr &&
+                           sections[symbol.sectionIndex].size >= 4 &&
+                           symbol.value <= sections[symbol.sectionIndex].size - 4;
+    if (!inSection) throw Refusal("__abox__ is not within a loaded section");
+    const uint32_t value = big32(abi::pointerAt<const unsigned char>(symbolAddress(symbol, sections)));
+    if (value != 1) throw Refusal("__abox__ is " + std::to_string(value) + ", not 1");
 }
+
+std::atomic<size_t> arenas{0};
 
 }  // namespace
 
-RelocatedObject::~RelocatedObject() { munmap(arena_, arenaSize_); }
-
-const abi::Resident* RelocatedObject::findResident() const {
-    for (const Range& range : sections_) {
-        if (const abi::Resident* tag = scanForResident(range.start, range.start + range.size)) return tag;
-    }
-    return nullptr;
+RelocatedObject::RelocatedObject(void* arena, size_t arenaSize)
+    : arena_(arena), arenaSize_(arenaSize), regions_(kInstructionSize) {
+    ++arenas;
 }
+
+RelocatedObject::~RelocatedObject() {
+    munmap(arena_, arenaSize_);
+    --arenas;
+}
+
+size_t liveArenas() { return arenas; }
 
 RelocationResult loadRelocatable(const std::vector<unsigned char>& bytes) {
     try {
         const ObjectFile file(bytes);
         std::vector<Section> sections = readSections(file);
-        const std::vector<Symbol> symbols = readSymbols(file, sections);
+        const SymbolTable symbols = readSymbolTable(file, sections);
         std::vector<uint32_t> offsets;
         const size_t size = layOut(sections, offsets);
         if (size == 0) throw Refusal("nothing to load");
@@ -253,12 +290,15 @@ RelocationResult loadRelocatable(const std::vector<unsigned char>& bytes) {
             if ((s.flags & SHF_ALLOC) == 0 || s.size == 0) continue;
             s.loaded = static_cast<unsigned char*>(arena) + offsets[i];
             if (s.type != SHT_NOBITS) std::memcpy(s.loaded, file.at(s.offset, s.size), s.size);
-            object->addSection({s.loaded, s.size});
+            object->addSection({s.loaded, s.size}, (s.flags & SHF_EXECINSTR) != 0, s.type == SHT_NOBITS);
         }
-        relocate(file, sections, symbols);
-        checkAbox(symbols, sections);
-        auto* start = static_cast<char*>(arena);
-        __builtin___clear_cache(start, start + size);
+        relocate(file, sections, symbols, *object);
+        checkAbox(symbols.symbols, sections);
+        for (const Section& s : sections) {
+            if (s.loaded == nullptr || (s.flags & SHF_EXECINSTR) == 0 || s.type == SHT_NOBITS) continue;
+            auto* start = reinterpret_cast<char*>(s.loaded);
+            __builtin___clear_cache(start, start + s.size);
+        }
         return {std::move(object), {}};
     } catch (const Refusal& refusal) {
         return {nullptr, refusal.why()};

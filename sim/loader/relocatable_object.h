@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "abi/exec_types.h"
+#include "sim/loader/image_regions.h"
 #include "sim/loader/segments.h"
 
 namespace sim::loader {
@@ -22,29 +23,42 @@ public:
         unsigned char* start;
         size_t size;
     };
-    RelocatedObject(void* arena, size_t arenaSize) : arena_(arena), arenaSize_(arenaSize) {}
+    RelocatedObject(void* arena, size_t arenaSize);
     RelocatedObject(const RelocatedObject&) = delete;
     RelocatedObject& operator=(const RelocatedObject&) = delete;
     ~RelocatedObject() override;
 
-    void addSection(Range range) { sections_.push_back(range); }
-    // The first resident tag within the loaded sections, or null.
-    const abi::Resident* findResident() const;
+    void addSection(Range range, bool executable, bool cleared) {
+        regions_.add(range.start, range.size, executable, cleared);
+    }
+    void addRelocated(Range place) { relocated_.push_back(place); }
+
+    // The loaded sections; code runs from the executable ones, four-byte aligned.
+    const ImageRegions& regions() const { return regions_; }
+    // Every word or half word the relocations changed.
+    const std::vector<Range>& relocated() const { return relocated_; }
 
 private:
     void* arena_;
     size_t arenaSize_;
-    std::vector<Range> sections_;
+    ImageRegions regions_;
+    std::vector<Range> relocated_;
 };
+
+// The arenas of relocated objects that exist now.
+size_t liveArenas();
 
 struct RelocationResult {
     std::unique_ptr<RelocatedObject> object;  // null when refused
     std::string refusal;                      // why, one line
 };
 
-// Loads `file`, the object's bytes. Refuses, with nothing left allocated:
-// anything but a relocatable PowerPC object, an undefined or common
-// symbol, a relocation type it does not know or one that does not fit, a
+// Loads `file`, the object's bytes, in time linear in their number.
+// Refuses, with nothing left allocated: anything but a relocatable PowerPC
+// object, sections that overlap in the file, other than one symbol table,
+// an undefined or common symbol, a relocation section that names no
+// section or not the symbol table, one without addends, a relocation type
+// it does not know, one that does not fit or lies in a cleared section, a
 // constructor, destructor or dynamic section, no global __abox__, or an
 // __abox__ other than 1.
 RelocationResult loadRelocatable(const std::vector<unsigned char>& file);

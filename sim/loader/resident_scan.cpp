@@ -11,7 +11,7 @@ namespace {
 struct Search {
     ElfW(Addr) loadBias;
     const char* path;
-    const abi::Resident* found = nullptr;
+    ImageRegions regions;
 };
 
 int searchObject(struct dl_phdr_info* info, size_t, void* data) {
@@ -20,11 +20,11 @@ int searchObject(struct dl_phdr_info* info, size_t, void* data) {
         std::strcmp(info->dlpi_name, search.path) != 0) {
         return 0;
     }
-    for (ElfW(Half) i = 0; i < info->dlpi_phnum && search.found == nullptr; ++i) {
+    for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
         const ElfW(Phdr)& segment = info->dlpi_phdr[i];
         if (segment.p_type != PT_LOAD || (segment.p_flags & PF_R) == 0) continue;
-        auto* start = reinterpret_cast<const unsigned char*>(info->dlpi_addr + segment.p_vaddr);
-        search.found = scanForResident(start, start + segment.p_memsz);
+        search.regions.add(reinterpret_cast<const void*>(info->dlpi_addr + segment.p_vaddr), segment.p_memsz,
+                           (segment.p_flags & PF_X) != 0);
     }
     return 1;
 }
@@ -50,12 +50,20 @@ const abi::Resident* scanForResident(const unsigned char* start, const unsigned 
     return nullptr;
 }
 
-const abi::Resident* findResident(void* handle) {
+ImageRegions loadedSegments(void* handle) {
     struct link_map* map = nullptr;
-    if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) return nullptr;
-    Search search{map->l_addr, map->l_name};
+    if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) return {};
+    Search search{map->l_addr, map->l_name, {}};
     dl_iterate_phdr(searchObject, &search);
-    return search.found;
+    return search.regions;
+}
+
+const abi::Resident* findResident(const ImageRegions& regions) {
+    for (const ImageRegions::Region& region : regions.all()) {
+        if (region.cleared) continue;  // all zero: no tag
+        if (const abi::Resident* tag = scanForResident(region.start, region.start + region.size)) return tag;
+    }
+    return nullptr;
 }
 
 }  // namespace sim::loader

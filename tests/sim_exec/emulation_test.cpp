@@ -73,7 +73,8 @@ struct RefusedCall {
 };
 
 // dos -1068 is the native 64-bit seek; exec -300 and dos -54 lie between
-// operations the simulated system offers; exec -918 is past its last slot.
+// operations the simulated system offers; exec -918 is past its last slot;
+// -31 and -29 fall inside slots 5 and 6, 6 and 0 on no slot.
 const RefusedCall kRefusedCalls[] = {
     {"dos.library", abi::dos::Seek64, "the slot is not a trap"},
 #if !defined(__powerpc__)
@@ -82,6 +83,10 @@ const RefusedCall kRefusedCalls[] = {
     {"exec.library", -300, "the simulated system does not implement it"},
     {"dos.library", -54, "the simulated system does not implement it"},
     {"exec.library", -918, "the library has no such slot"},
+    {"dos.library", -31, "the library has no such slot"},
+    {"exec.library", -29, "the library has no such slot"},
+    {"dos.library", 6, "the library has no such slot"},
+    {"exec.library", 0, "the library has no such slot"},
 };
 
 class RefusedCallTest : public testing::TestWithParam<RefusedCall> {};
@@ -104,6 +109,57 @@ TEST_P(RefusedCallTest, IsRecordedAsMisuseAndAnswersZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Slots, RefusedCallTest, testing::ValuesIn(kRefusedCalls));
+
+// A library of our own whose slot at the 64-bit seek's offset holds
+// `opcode` and an entry that notes being called.
+struct OneSlotLibrary {
+    static constexpr int32_t kOffset = abi::dos::Seek64;
+    alignas(4) unsigned char memory[-kOffset + sizeof(abi::Library)] = {};
+    abi::Library* base = reinterpret_cast<abi::Library*>(memory - kOffset);
+    static inline bool called = false;
+
+    static int64_t seek(uint32_t, uint32_t, int64_t, int32_t) {
+        called = true;
+        return 42;
+    }
+    explicit OneSlotLibrary(uint16_t opcode) {
+        called = false;
+        base->lib_NegSize = -kOffset;
+        auto& slot = *reinterpret_cast<abi::JumpSlot*>(memory);
+        slot.opcode = opcode;
+        slot.entry = abi::functionAddress(&seek);
+    }
+};
+
+TEST(NativeCall, FollowsTheJumpOfItsSlot) {
+    sim::System system;
+    OneSlotLibrary library(abi::kJumpOpcode);
+    EXPECT_EQ(sim::callNative<abi::op::dos::Seek64>(library.base, 1u, int64_t{2}, 3), 42);
+    EXPECT_TRUE(OneSlotLibrary::called);
+    EXPECT_EQ(system.callErrors(), std::vector<std::string>{});
+}
+
+// A slot that holds the trap word instead of the jump, and one past the
+// jump table: neither is followed.
+TEST(NativeCall, ToASlotWithoutAJumpIsRecordedAndNotFollowed) {
+    const struct {
+        uint16_t opcode;
+        uint16_t negativeSize;
+        const char* error;
+    } cases[] = {
+        {abi::kTrapOpcode, 1068, "native call(-1068) on an unnamed library: the slot holds no jump"},
+        {abi::kJumpOpcode, 1062, "native call(-1068) on an unnamed library: the library has no such slot"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        sim::System system;
+        OneSlotLibrary library(c.opcode);
+        library.base->lib_NegSize = c.negativeSize;
+        EXPECT_EQ(sim::callNative<abi::op::dos::Seek64>(library.base, 1u, int64_t{2}, 3), 0);
+        EXPECT_FALSE(OneSlotLibrary::called);
+        EXPECT_EQ(system.callErrors(), std::vector<std::string>{c.error});
+    }
+}
 
 TEST(EmulCallDirectOS, ImplementedCallsRecordNothing) {
     sim::System system;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/exec/init_struct.h"
 #include "tests/sim_exec/exec_calls.h"
 
 namespace sim_exec_test {
@@ -41,6 +42,10 @@ const Case cases[] = {
     {"repeat a byte", {0x63, 0x5A, 0x00}, {0x5A, 0x5A, 0x5A, 0x5A}},
     {"repeat a long", {0x41, 0, 1, 2, 3, 4, 0x00}, {1, 2, 3, 4, 1, 2, 3, 4}},
     {"repeat goes on from an offset", {0xA0, 8, 9, 0, 0x61, 7, 0x00}, {0, 0, 0, 0, 0, 0, 0, 0, 9, 7, 7}},
+    // The repeated value is read once: the next command follows it.
+    {"repeat a word, then another command",
+     {0x52, 0, 0xAB, 0xCD, 0xA0, 9, 0x77, 0, 0x00},
+     {0xAB, 0xCD, 0xAB, 0xCD, 0xAB, 0xCD, 0, 0, 0, 0x77}},
     {"24-bit offset, word", {0xD0, 0, 0, 6, 0xCA, 0xFE, 0x00}, {0, 0, 0, 0, 0, 0, 0xCA, 0xFE}},
     {"24-bit offset, two bytes", {0xE1, 0, 0, 10, 0x11, 0x22, 0x00}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x11, 0x22}},
     {"sixteen values, the largest count", {0x2F, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 0x00},
@@ -78,6 +83,36 @@ INSTANTIATE_TEST_SUITE_P(Commands, InitStructTest, ::testing::ValuesIn(cases),
                              for (char& ch : name) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
                              return name;
                          });
+
+// A command that would write past the record's size writes nothing, ends
+// the table and is recorded as misuse; what came before it stays.
+TEST_F(InitStructCall, StopsBeforeACommandThatWritesPastTheRecord) {
+    const std::vector<std::vector<uint8_t>> tables = {
+        {0xA0, 0, 1, 0, 0xA0, kRecordSize, 2, 0, 0xA0, 1, 3, 0, 0x00},
+        {0xA0, 0, 1, 0, 0x80, kRecordSize - 2, 9, 9, 9, 9, 0xA0, 1, 3, 0, 0x00},
+        {0xA0, 0, 1, 0, 0xE0, 0xFF, 0xFF, 0xFF, 9, 0, 0xA0, 1, 3, 0, 0x00},
+        {0xA0, 0, 1, 0, 0xA0, 8, 0, 0, 0x6F, 5, 0x00},  // sixteen bytes from offset 9
+    };
+    for (const auto& table : tables) {
+        std::vector<uint8_t> record(kRecordSize + 8, 0xEE);
+        initStruct(table, record.data(), kRecordSize);
+        std::vector<uint8_t> expected(kRecordSize, 0);
+        expected[0] = 1;
+        expected.resize(kRecordSize + 8, 0xEE);
+        EXPECT_EQ(record, expected);
+    }
+    EXPECT_EQ(system.callErrors().size(), tables.size());
+}
+
+// The loader's form: the table's own bytes end where its section does.
+TEST(InitStruct, ATableThatRunsOutOfItsBytesFails) {
+    const uint8_t table[] = {0xA0, 0, 1, 0, 0x80, 4, 1, 2};
+    uint8_t record[8] = {};
+    EXPECT_FALSE(sim::exec::initStruct(table, sizeof table, record, sizeof record));
+    EXPECT_FALSE(sim::exec::initStruct(table, 4, record, sizeof record));
+    const uint8_t ended[] = {0xA0, 0, 1, 0, 0x00};
+    EXPECT_TRUE(sim::exec::initStruct(ended, sizeof ended, record, sizeof record));
+}
 
 TEST_F(InitStructCall, SizeZeroLeavesTheRestOfTheRecord) {
     std::vector<uint8_t> record(6, 0xEE);

@@ -30,10 +30,10 @@ public:
     }
     uint32_t filePart(const char* path) const { return abi::addressOf(sim::call<op::FilePart>(base_, path)); }
     int64_t seek(uint32_t file, int64_t offset, int32_t mode = abi::OFFSET_BEGINNING) const {
-        return op::Seek64::call(base_, file, offset, mode);
+        return sim::callNative<op::Seek64>(base_, file, offset, mode);
     }
     int32_t examine(uint32_t file, abi::FileInfoBlock& fib) const {
-        return op::ExamineFH64::call(base_, file, &fib, nullptr);
+        return sim::callNative<op::ExamineFH64>(base_, file, &fib, nullptr);
     }
 
 private:
