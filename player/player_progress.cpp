@@ -25,23 +25,25 @@ std::string formatLength(uint64_t frames, uint32_t rate) {
     return text;
 }
 
-ProgressBar::ProgressBar(bool enabled, uint32_t durationSeconds) : enabled_(enabled), duration_(durationSeconds) {}
+ProgressBar::ProgressBar(bool enabled, std::optional<uint32_t> durationSeconds) : enabled_(enabled), duration_(durationSeconds) {}
 
 void ProgressBar::show(uint32_t positionSeconds) {
     if (!enabled_ || shown_ == positionSeconds) return;
     shown_ = positionSeconds;
     char position[32];
     formatClock(positionSeconds, position, sizeof position);
-    if (duration_ == 0) {
+    if (!duration_) {
         // A stream of unknown length: how far it has played, nothing more.
         std::fprintf(stderr, "\r%s", position);
         std::fflush(stderr);
         return;
     }
-    const uint32_t filled =
-        static_cast<uint32_t>(std::min<uint64_t>(kBarWidth, uint64_t{positionSeconds} * kBarWidth / duration_));
+    const uint32_t total = *duration_;
+    const uint32_t filled = total == 0 ? kBarWidth
+                                       : static_cast<uint32_t>(std::min<uint64_t>(
+                                             kBarWidth, uint64_t{positionSeconds} * kBarWidth / total));
     char duration[32];
-    formatClock(duration_, duration, sizeof duration);
+    formatClock(total, duration, sizeof duration);
     const std::string bar = std::string(filled, '#') + std::string(kBarWidth - filled, '-');
     std::fprintf(stderr, "\r[%s] %s / %s", bar.c_str(), position, duration);
     std::fflush(stderr);

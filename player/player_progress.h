@@ -3,21 +3,23 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace player {
 
 class ProgressBar {
 public:
-    // Draws nothing unless `enabled`.
-    ProgressBar(bool enabled, uint32_t durationSeconds);
+    // Draws nothing unless `enabled`. `durationSeconds` is empty for a
+    // stream of unknown length; a known length may be 0 s (a short stream).
+    ProgressBar(bool enabled, std::optional<uint32_t> durationSeconds);
     ~ProgressBar() { clear(); }
     void show(uint32_t positionSeconds);
     void clear();
 
 private:
     bool enabled_;
-    uint32_t duration_;
+    std::optional<uint32_t> duration_;
     int64_t shown_ = -1;
 };
 

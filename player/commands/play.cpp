@@ -273,7 +273,8 @@ public:
         started_ = true;
         if (sink_ && !sink_->start(rate, expected)) return fail(sink_->error(), false);
 
-        ProgressBar progress(!options_.silent && ::isatty(STDERR_FILENO) == 1, stream->durationSeconds());
+        ProgressBar progress(!options_.silent && ::isatty(STDERR_FILENO) == 1,
+                             decoded_.stated ? std::optional<uint32_t>(stream->durationSeconds()) : std::nullopt);
         bool writeFailed = false;
         const auto result = stream->decodeAll([&](const unsigned char* pcm, uint32_t frames) {
             if (interrupted()) return false;

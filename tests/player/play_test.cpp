@@ -297,6 +297,19 @@ TEST(PlayerPlay, AStreamOfUnknownLengthPlaysToItsEnd) {
     EXPECT_EQ(terminal.out.find(" / "), std::string::npos) << terminal.out;
 }
 
+TEST(PlayerPlay, AStreamShorterThanASecondHasAKnownLengthOnATerminal) {
+    if (!std::filesystem::exists("/usr/bin/script")) GTEST_SKIP() << "script(1) is not installed";
+    kt::TempDir scratch;
+    fixtures::FlacSpec spec;
+    spec.sampleRate = 8000;
+    spec.frames = 4000;
+    const auto file = fixtures::writeFlac(scratch.path("half.flac"), spec);
+    const PlayerRun terminal = runPlayerShell("/usr/bin/script -qec 'PLAYER play " + file.path + "' /dev/null");
+    ASSERT_EQ(terminal.exitCode, 0) << terminal.err;
+    EXPECT_NE(terminal.out.find("] 0:00 / 0:00"), std::string::npos) << terminal.out;
+    EXPECT_NE(terminal.out.find("duration 0:00.50"), std::string::npos) << terminal.out;
+}
+
 }  // namespace
 }  // namespace player_test
 
