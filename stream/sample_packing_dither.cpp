@@ -297,7 +297,7 @@ Words hashGroup(__m128i a, __m128i b) {
 struct ChannelVector {
     __m128i weights;
     __m128i offset;
-    ChannelVector(const ChannelRule& rule, uint32_t)
+    explicit ChannelVector(const ChannelRule& rule)
         : weights(_mm_set1_epi32(rule.dithered ? 0x00010001 : 0)),
           offset(_mm_set1_epi32(rule.dithered ? kRoundingOffset : 0)) {}
 };
@@ -322,8 +322,8 @@ __m128i bigEndian(__m128i v) { return _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srl
 
 template <Scale S, bool Mono>
 void packVector(const Frame& f, uint32_t n, uint32_t from, uint32_t to) {
-    const ChannelVector c0(f.rule[0], 0);
-    const ChannelVector c1(f.rule[1], 1);
+    const ChannelVector c0(f.rule[0]);
+    const ChannelVector c1(f.rule[1]);
     uint32_t* __restrict out = f.out;
     const int32_t* __restrict first = f.first;
     const int32_t* __restrict second = f.second;
