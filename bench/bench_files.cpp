@@ -220,7 +220,8 @@ BenchFile threeMinuteFile() {
     return make("s16-44k-stereo-3min", "3 minutes, 16-bit stereo 44.1 kHz, block 4096", 44100, 2, 16, 180, 4096);
 }
 
-// 1990 frames: the first, then 39 times 50 cut out and one kept.
+// 199 s in 1990 frames, so that the gap stream (the first frame, then 39
+// times 50 cut out and one kept) ends on the stream's last frame.
 BenchFile plainSilenceFile() {
     BenchFile f = make("silence-655k-b65535", "silence, every frame kept", 655350, 2, 16, 199, 65535);
     f.seekTable = false;

@@ -1,6 +1,7 @@
 #include "stream/sample_packing_dither.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "abi/byteorder.h"
 
@@ -38,20 +39,18 @@ constexpr uint32_t kKey = 0x6A09E667u;
 constexpr int32_t kRoundingOffset = -127;
 [[maybe_unused]] constexpr uint32_t kGroup = 8;  // sample instants per hash of q (vector loops)
 
-constexpr uint32_t rotl(uint32_t x, int r) { return (x << r) | (x >> (32 - r)); }
-
 uint32_t ditherWord(uint32_t n) {
     const uint32_t q = n & ~4u;
     uint32_t a = q;
     uint32_t b = q * kWeyl + kKey;
     a += b;
-    b = rotl(b, 16) ^ a;
+    b = std::rotl(b, 16) ^ a;
     a += b;
-    b = rotl(b, 8) ^ a;
+    b = std::rotl(b, 8) ^ a;
     a += b;
-    b = rotl(b, 15) ^ a;
+    b = std::rotl(b, 15) ^ a;
     a += b;
-    b = rotl(b, 16) ^ a;
+    b = std::rotl(b, 16) ^ a;
     return (n & 4) != 0 ? b : a;
 }
 
@@ -84,14 +83,6 @@ int32_t reduced(int32_t sample24, int32_t dither) {
 
 inline uint32_t half(int32_t sample) { return static_cast<uint16_t>(sample); }
 
-// The element for two 16-bit halves as the native word whose bytes in
-// memory are big-endian.
-uint32_t element(uint32_t high, uint32_t low) {
-    const uint32_t word = (high << 16) | low;
-    if constexpr (abi::kNativeBigEndian) return word;
-    return __builtin_bswap32(word);
-}
-
 struct Frame {
     uint32_t* out;
     const int32_t* first;
@@ -108,7 +99,7 @@ void packScalar(const Frame& f, uint32_t n, uint32_t from, uint32_t to) {
         const uint32_t high = half(reduced(to24<S>(f.first[i], f.scaleBits), f.rule[0].dither(word, 0)));
         const uint32_t low =
             f.mono ? high : half(reduced(to24<S>(f.second[i], f.scaleBits), f.rule[1].dither(word, 1)));
-        f.out[i] = element(high, low);
+        f.out[i] = abi::toBig((high << 16) | low);  // the FrameBuffer is big-endian
     }
 }
 
@@ -306,7 +297,7 @@ Words hashGroup(__m128i a, __m128i b) {
 struct ChannelVector {
     __m128i weights;
     __m128i offset;
-    ChannelVector(const ChannelRule& rule, uint32_t)
+    explicit ChannelVector(const ChannelRule& rule)
         : weights(_mm_set1_epi32(rule.dithered ? 0x00010001 : 0)),
           offset(_mm_set1_epi32(rule.dithered ? kRoundingOffset : 0)) {}
 };
@@ -331,8 +322,8 @@ __m128i bigEndian(__m128i v) { return _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srl
 
 template <Scale S, bool Mono>
 void packVector(const Frame& f, uint32_t n, uint32_t from, uint32_t to) {
-    const ChannelVector c0(f.rule[0], 0);
-    const ChannelVector c1(f.rule[1], 1);
+    const ChannelVector c0(f.rule[0]);
+    const ChannelVector c1(f.rule[1]);
     uint32_t* __restrict out = f.out;
     const int32_t* __restrict first = f.first;
     const int32_t* __restrict second = f.second;
