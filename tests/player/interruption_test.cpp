@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -59,6 +60,24 @@ TEST(PlayerInterruption, DuringTheCopyOfStandardInput) {
         EXPECT_EQ(run.errLines()[0], "kestrel-player: -: interrupted by SIGINT");
         EXPECT_TRUE(isEmptyDirectory(tmp)) << "the copy of standard input was left behind";
     }
+}
+
+// A FIFO that no writer has opened yet: the player waits for one, and an
+// interruption ends the wait like any other.
+TEST(PlayerInterruption, WhileAFifoWaitsForItsWriter) {
+    kt::TempDir scratch;
+    const std::string tmp = scratch.path("tmp");
+    std::filesystem::create_directory(tmp);
+    const std::string fifo = scratch.path("song");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    BackgroundPlayer player({"play", fifo}, -1, tmp, scratch.root());
+    ASSERT_TRUE(waitUntil([&] { return holdsAFile(tmp); }, 120)) << "the copy never started";
+    player.signal(SIGINT);
+    const PlayerRun run = player.wait();
+    EXPECT_EQ(run.exitCode, 130) << run.err;
+    ASSERT_EQ(run.errLines().size(), 1u) << run.err;
+    EXPECT_EQ(run.errLines()[0], "kestrel-player: " + fifo + ": interrupted by SIGINT");
+    EXPECT_TRUE(isEmptyDirectory(tmp)) << "the copy of the FIFO was left behind";
 }
 
 // The decode of a 5-minute stream to a WAV file, interrupted once the
