@@ -38,10 +38,14 @@ public:
     std::optional<std::string> pathOf(const std::string& name, std::string& why) {
         if (name == "-") return standardInput(why);
         if (!isFifo(name)) return name;
-        // Opening blocks until a writer comes, as it does for any reader.
-        const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            why = interrupted() ? interruptionText() : "cannot open it: " + std::string(std::strerror(errno));
+        // Opened without waiting for a writer: the copy waits for one, as
+        // it waits for bytes, where it looks for an interruption. (A
+        // blocking open would miss a signal that came just before it.)
+        const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        const int flags = fd < 0 ? -1 : ::fcntl(fd, F_GETFL);
+        if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+            why = "cannot open it: " + std::string(std::strerror(errno));
+            if (fd >= 0) ::close(fd);
             return std::nullopt;
         }
         auto copy = spool_.spool(fd, copyName(name), why);

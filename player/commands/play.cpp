@@ -230,7 +230,13 @@ class FilePlayback {
 public:
     FilePlayback(host::PluginSession& session, const PlayOptions& options, RunOutputs& outputs,
                  const std::string& path)
-        : session_(session), options_(options), outputs_(outputs), path_(path), output_(outputOf(options, path)) {}
+        : session_(session),
+          options_(options),
+          outputs_(outputs),
+          path_(path),
+          // Named after the file as given: a FIFO's or standard input's
+          // output goes where the user would look, not beside their copy.
+          output_(outputOf(options, shownPath(path))) {}
 
     int run() {
         std::FILE* report = output_ && output_->toStandardOutput() ? stderr : stdout;

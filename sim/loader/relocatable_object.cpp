@@ -98,8 +98,9 @@ std::vector<Section> readSections(const ObjectFile& file) {
         sections[i] = {big32(s), {}, big32(s + 4), big32(s + 8), big32(s + 16), big32(s + 20),
                        big32(s + 24), big32(s + 28), big32(s + 32), big32(s + 36)};
     }
-    // Sections do not overlap in the file, so that each of its bytes is
-    // copied, read as a symbol or applied as a relocation at most once.
+    // The sections' contents together are no larger than the object, so
+    // that copying them, reading the symbols and applying the relocations
+    // cost no more than its size. (Overlapping sections that fit pass.)
     uint64_t contents = 0;
     for (const Section& s : sections) contents += s.type == SHT_NOBITS ? 0 : s.size;
     if (contents > file.size()) throw Refusal("the sections are larger than the object");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -40,6 +41,18 @@ struct Pipe {
     }
 };
 
+// SIGINT once the copy of the stream `name` has begun in `tmp`: one line,
+// 130, and the copy gone.
+void expectCopyInterrupted(BackgroundPlayer& player, const std::string& tmp, const std::string& name) {
+    ASSERT_TRUE(waitUntil([&] { return holdsAFile(tmp); }, 120)) << "the copy never started";
+    player.signal(SIGINT);
+    const PlayerRun run = player.wait();
+    EXPECT_EQ(run.exitCode, 130) << run.err;
+    ASSERT_EQ(run.errLines().size(), 1u) << run.err;
+    EXPECT_EQ(run.errLines()[0], "kestrel-player: " + name + ": interrupted by SIGINT");
+    EXPECT_TRUE(isEmptyDirectory(tmp)) << "the copy of " << name << " was left behind";
+}
+
 TEST(PlayerInterruption, DuringTheCopyOfStandardInput) {
     kt::TempDir scratch;
     const std::string tmp = scratch.path("tmp");
@@ -51,14 +64,20 @@ TEST(PlayerInterruption, DuringTheCopyOfStandardInput) {
         // The start of a stream, and the pipe held open: the copy waits for more.
         ASSERT_EQ(::write(input.fds[1], stream.data(), 4096), 4096);
         BackgroundPlayer player({command, "-"}, input.fds[0], tmp, scratch.root());
-        ASSERT_TRUE(waitUntil([&] { return holdsAFile(tmp); }, 120)) << "the copy never started";
-        player.signal(SIGINT);
-        const PlayerRun run = player.wait();
-        EXPECT_EQ(run.exitCode, 130) << run.err;
-        ASSERT_EQ(run.errLines().size(), 1u) << run.err;
-        EXPECT_EQ(run.errLines()[0], "kestrel-player: -: interrupted by SIGINT");
-        EXPECT_TRUE(isEmptyDirectory(tmp)) << "the copy of standard input was left behind";
+        expectCopyInterrupted(player, tmp, "-");
     }
+}
+
+// A FIFO that no writer has opened yet: the player waits for one, and an
+// interruption ends the wait like any other.
+TEST(PlayerInterruption, WhileAFifoWaitsForItsWriter) {
+    kt::TempDir scratch;
+    const std::string tmp = scratch.path("tmp");
+    std::filesystem::create_directory(tmp);
+    const std::string fifo = scratch.path("song");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    BackgroundPlayer player({"play", fifo}, -1, tmp, scratch.root());
+    expectCopyInterrupted(player, tmp, fifo);
 }
 
 // The decode of a 5-minute stream to a WAV file, interrupted once the

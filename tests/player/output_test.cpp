@@ -229,6 +229,13 @@ TEST(PlayerOutput, AFifoIsReadLikeStandardInput) {
     // No temporary copy is left: the player ran with a directory of its own.
     const std::string tmp = scratch.path("tmp");
     std::filesystem::create_directory(tmp);
+    // Its output is named after the FIFO, beside it.
+    const PlayerRun beside = runPlayerShell("cat " + streams().mono.path + " >" + fifo + " & TMPDIR=" + tmp +
+                                            " PLAYER play " + fifo + " --format wav");
+    ASSERT_EQ(beside.exitCode, 0) << beside.err;
+    EXPECT_NE(beside.out.find("to " + fifo + ".wav\n"), std::string::npos) << beside.out;
+    EXPECT_TRUE(fileText(fifo + ".wav").substr(44) == littleEndian(fixtures::referencePcm(streams().mono.path)));
+    EXPECT_TRUE(std::filesystem::is_empty(tmp));
     const PlayerRun text = runPlayerShell("echo hello >" + fifo + " & TMPDIR=" + tmp + " PLAYER info " + fifo);
     EXPECT_EQ(text.exitCode, 1);
     EXPECT_EQ(text.err, "kestrel-player: " + fifo + ": not a FLAC stream\n");
