@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -121,11 +123,18 @@ class FileSink : public AudioSink {
 public:
     using HeaderFor = Header (*)(uint32_t rate, uint64_t frames, bool lengthUnknown);
 
-    FileSink(std::FILE* file, std::string path, std::string name, OutputKind kind, bool owned)
-        : file_(file), path_(std::move(path)), name_(std::move(name)), kind_(kind), owned_(owned) {}
+    // `path` is the file written; `replaced`, when not empty, the earlier
+    // file it is renamed over when finished.
+    FileSink(std::FILE* file, std::string path, std::string name, OutputKind kind, bool owned,
+             std::string replaced = {})
+        : file_(file), path_(std::move(path)), replaced_(std::move(replaced)), name_(std::move(name)), kind_(kind),
+          owned_(owned) {}
     ~FileSink() override {
         if (owned_ && file_ != nullptr) std::fclose(file_);
+        if (!replaced_.empty() && !renamed_) std::remove(path_.c_str());
     }
+
+    bool replacesEarlierFile() const override { return !replaced_.empty(); }
 
     bool start(uint32_t sampleRate, std::optional<uint64_t> expectedFrames) override {
         rate_ = sampleRate;
@@ -169,6 +178,10 @@ public:
             file_ = nullptr;
             if (closed != 0) return fail();
         }
+        if (!replaced_.empty() && !renamed_) {
+            if (std::rename(path_.c_str(), replaced_.c_str()) != 0) return fail();
+            renamed_ = true;
+        }
         return true;
     }
 
@@ -199,6 +212,8 @@ private:
 
     std::FILE* file_;
     std::string path_;
+    std::string replaced_;
+    bool renamed_ = false;
     std::string name_;
     OutputKind kind_;
     bool owned_;  // a file of its own, not standard output
@@ -240,9 +255,31 @@ const char* fileEndingOf(OutputKind kind) {
     return "raw";
 }
 
+namespace {
+// A new file beside `destination`, an existing regular file, with its
+// permissions, to take its place when finished; null when none can be
+// made there (the destination is then written in place).
+std::unique_ptr<AudioSink> replacementSink(OutputKind kind, const std::string& destination) {
+    struct stat existing;
+    if (::lstat(destination.c_str(), &existing) != 0 || !S_ISREG(existing.st_mode)) return nullptr;
+    std::string path = destination + ".kestrel-XXXXXX";
+    const int descriptor = ::mkstemp(path.data());
+    if (descriptor < 0) return nullptr;
+    std::FILE* file = ::fchmod(descriptor, existing.st_mode & 07777) == 0 ? ::fdopen(descriptor, "wb") : nullptr;
+    if (file == nullptr) {
+        ::close(descriptor);
+        std::remove(path.c_str());
+        return nullptr;
+    }
+    return std::make_unique<FileSink>(file, path, displayPath(destination), kind, true, destination);
+}
+}  // namespace
+
 std::unique_ptr<AudioSink> openAudioSink(OutputKind kind, const std::string& destination, bool overwrite,
                                          std::string& why) {
     if (destination == "-") return std::make_unique<FileSink>(stdout, destination, "standard output", kind, false);
+    if (overwrite)
+        if (auto sink = replacementSink(kind, destination)) return sink;
     // "x": the file must not exist yet, so nothing is overwritten by accident.
     std::FILE* file = std::fopen(destination.c_str(), overwrite ? "wb" : "wbx");
     if (file == nullptr) {

@@ -29,6 +29,10 @@ public:
     virtual bool finish() = 0;
     // Closes and removes a file the sink created; false for standard output.
     virtual bool discard() = 0;
+    // The output replaces a file that was there before the run: it takes
+    // that file's place only when finished, and discarding it leaves that
+    // file as it was.
+    virtual bool replacesEarlierFile() const { return false; }
     const std::string& error() const { return error_; }
 
 protected:
@@ -36,7 +40,9 @@ protected:
 };
 
 // Creates the destination (standard output for "-"); an existing file only
-// when `overwrite`. Null with `why` on failure.
+// when `overwrite`, and then a regular file is written beside it under
+// another name and renamed over it when finished, so a refused or failed
+// decode loses nothing. Null with `why` on failure.
 std::unique_ptr<AudioSink> openAudioSink(OutputKind kind, const std::string& destination, bool overwrite,
                                          std::string& why);
 

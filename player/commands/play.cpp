@@ -336,7 +336,9 @@ private:
         } else if (sink_ && !output_->toStandardOutput()) {
             const std::string name = displayPath(output_->destination);
             if (!options_.keepPartial) {
-                if (sink_->discard()) line += "; removed the partial output " + name;
+                if (sink_->discard())
+                    line += sink_->replacesEarlierFile() ? "; " + name + " is left as it was"
+                                                         : "; removed the partial output " + name;
             } else if (!finished_ && sink_->finish()) {
                 line += "; kept the partial output " + name + " (" + std::to_string(decoded_.frames) + " frames, " +
                         secondsOf(decoded_.frames, decoded_.rate) + ")";

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "sim/system.h"
@@ -79,6 +80,52 @@ TEST(PlayerOutput, AnExistingOutputIsOverwrittenOnlyWhenForced) {
         ASSERT_EQ(run.exitCode, 0) << force << ": " << run.err;
         EXPECT_EQ(fileText(out).size(), 44 + referenceOf(streams().mono).size()) << force;
     }
+}
+
+// -f replaces an earlier file only with a decode that succeeds: a refused
+// input or a damaged stream leaves it as it was, and nothing else is left
+// beside it. A replaced file keeps its permissions.
+TEST(PlayerOutput, AForcedOutputReplacesTheEarlierFileOnlyWhenTheDecodeSucceeds) {
+    kt::TempDir scratch;
+    const std::string out = scratch.path("taken.wav");
+    fixtures::writeFile(out, {'k', 'e', 'e', 'p'});
+    ASSERT_EQ(::chmod(out.c_str(), 0640), 0);
+    const std::string notFlac = scratch.path("not.flac");
+    fixtures::writeFile(notFlac, {'R', 'I', 'F', 'F', 0, 0, 0, 0});
+    const std::string cut = scratch.path("cut.flac");
+    std::filesystem::copy_file(streams().stereo.path, cut);
+    fixtures::truncateFile(cut, streams().stereo.frames.at(5).offset);
+    const auto onlyTheOutputIsThere = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(scratch.root()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names == std::vector<std::string>{"cut.flac", "not.flac", "taken.wav"};
+    };
+
+    const PlayerRun refused = runPlayer({"play", notFlac, "-f", "-o", out});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(fileText(out), "keep");
+    EXPECT_TRUE(onlyTheOutputIsThere());
+
+    const PlayerRun damaged = runPlayer({"play", cut, "-f", "-o", out});
+    EXPECT_EQ(damaged.exitCode, 1);
+    ASSERT_EQ(damaged.errLines().size(), 1u) << damaged.err;
+    EXPECT_NE(damaged.err.find("the stream ends early: "), std::string::npos) << damaged.err;
+    EXPECT_NE(damaged.err.find("; " + out + " is left as it was"), std::string::npos)
+        << damaged.err;
+    EXPECT_EQ(fileText(out), "keep");
+    EXPECT_TRUE(onlyTheOutputIsThere());
+
+    const PlayerRun played = runPlayer({"play", streams().mono.path, "-f", "-o", out});
+    ASSERT_EQ(played.exitCode, 0) << played.err;
+    const std::string wav = fileText(out);
+    EXPECT_EQ(wav.substr(0, 4), "RIFF");
+    EXPECT_EQ(wav.size(), 44 + referenceOf(streams().mono).size());
+    struct stat status;
+    ASSERT_EQ(::stat(out.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u);
+    EXPECT_TRUE(onlyTheOutputIsThere());
 }
 
 // Several inputs: each to its own file, named after the input, in the
