@@ -55,14 +55,18 @@ void Permit(Exec* exec) { exec->forbid().leave(); }
 uint32_t FindTask(Exec* exec, const char* name) { return name == nullptr ? exec->tasks().current() : 0; }
 
 // Clears `size` bytes of `memory`, then runs `table` within them; with size
-// 0 it clears nothing and the caller answers for where the commands write,
-// as on the system. A table that stops early is misuse.
-void InitStruct(Exec*, const void* table, void* memory, uint32_t size) {
+// 0 it clears nothing, as on the system, and the commands stay within the
+// block of exec's memory the record lies in (anywhere, for a record exec
+// did not allocate). A table that stops early is misuse.
+void InitStruct(Exec* exec, const void* table, void* memory, uint32_t size) {
     std::memset(memory, 0, size);
-    // The caller gives no end for the table (nor, with size 0, for the
-    // record): each may run to the end of the address space.
+    // The caller gives no end for the table: it may run to the end of the
+    // address space.
     const auto rest = [](const void* p) { return static_cast<uint32_t>(0x100000000ull - abi::addressOf(p)); };
-    if (!initStruct(table, rest(table), memory, size != 0 ? size : rest(memory))) {
+    uint32_t room = size;
+    if (room == 0) room = exec->memory().roomAt(memory);
+    if (room == 0) room = rest(memory);
+    if (!initStruct(table, rest(table), memory, room)) {
         recordCallMisuse("InitStruct on a record of " + std::to_string(size) +
                          " bytes: a command it does not know, or one that writes outside the record");
     }

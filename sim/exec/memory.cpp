@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "abi/exec_types.h"
 
@@ -163,6 +164,16 @@ TaskAccount MemoryImpl::allTasks() const {
         sum.totalAllocations += account.totalAllocations;
     }
     return sum;
+}
+
+uint32_t MemoryImpl::roomAt(const void* memory) const {
+    const uint32_t address = abi::addressOf(memory);
+    std::lock_guard lock(mutex_);
+    auto after = blocks_.upper_bound(address);
+    if (after == blocks_.begin()) return 0;
+    const auto& [start, block] = *std::prev(after);
+    const uint64_t end = uint64_t{start} + block.size;
+    return address < end ? static_cast<uint32_t>(end - address) : 0;
 }
 
 uint32_t MemoryImpl::liveAllocMem() const {

@@ -27,6 +27,9 @@ public:
     void* allocate(uint32_t size, uint32_t flags, BlockKind kind);
     // `size` is checked for AllocMem and TaskPooled; VecTaskPooled keeps its own.
     void release(void* memory, uint32_t size, BlockKind kind);
+    // The bytes from `memory` to the end of the live block it lies in; 0
+    // when it lies in none.
+    uint32_t roomAt(const void* memory) const;
 
     void failAllocation(uint64_t nth, bool andEveryLater) override;
     void clearFailures() override;

@@ -120,5 +120,20 @@ TEST_F(InitStructCall, SizeZeroLeavesTheRestOfTheRecord) {
     EXPECT_EQ(record, (std::vector<uint8_t>{0xEE, 0xEE, 0x01, 0x02, 0xEE, 0xEE}));
 }
 
+// With size 0 a record exec allocated bounds the commands: one that would
+// write past its block writes nothing and is misuse, one inside it writes.
+TEST_F(InitStructCall, SizeZeroStaysInsideTheBlockExecGave) {
+    auto* record = static_cast<uint8_t*>(exec.allocMem(8, 0));
+    ASSERT_NE(record, nullptr);
+    std::fill(record, record + 8, 0xEE);
+    initStruct({0x90, 6, 0x01, 0x02, 0x00}, record, 0);
+    EXPECT_EQ(std::vector<uint8_t>(record, record + 8), (std::vector<uint8_t>{0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 1, 2}));
+    EXPECT_TRUE(system.callErrors().empty());
+    initStruct({0x80, 6, 9, 9, 9, 9, 0x00}, record, 0);
+    EXPECT_EQ(record[6], 1);
+    EXPECT_EQ(system.callErrors().size(), 1u);
+    exec.freeMem(record, 8);
+}
+
 }  // namespace
 }  // namespace sim_exec_test
