@@ -2,7 +2,32 @@
 #include "library/constant_texts.h"
 #include "library/host_conventions.h"
 #include "library/vectors.h"
+#include "stream/frame_buffer.h"
 #include "stream/handle_access.h"
+
+namespace {
+
+// libFLAC writes the target frame trimmed to begin at the target. A deep
+// stream's frame is dithered or shifted exactly as a whole, by whether any
+// of its samples loses bits, so the part before the target decides too:
+// there the whole frame is fetched again (a seek to its first sample) and
+// handed out from the target on, so a seek gives the bytes that playing
+// from the start gives. libFLAC's block size is the whole frame's.
+bool holdWholeTargetFrame(StreamHandle* handle, uint64_t target) {
+    FLAC__StreamDecoder* decoder = decoderOf(handle);
+    const uint32_t trimmed = handle->frameCount;
+    const uint32_t whole = FLAC__stream_decoder_get_blocksize(decoder);
+    if (handle->bitsPerSample.get() <= 16 || frameBufferOf(handle) == nullptr || whole <= trimmed) return true;
+    const uint32_t before = whole - trimmed;
+    handle->frameIndex = trimmed;
+    if (!FLAC__stream_decoder_seek_absolute(decoder, target - before) || frameBufferOf(handle) == nullptr ||
+        handle->frameCount.get() != whole)
+        return false;
+    handle->frameIndex = before;
+    return true;
+}
+
+}  // namespace
 
 // SeekStream: A0 = the handle, D0 = the target in whole seconds (signed).
 // libFLAC finds the frame that holds the target sample and writes it,
@@ -23,7 +48,7 @@ int32_t SeekStream(PluginBase*, uint32_t handleAddress, int32_t seconds) {
     handle->frameIndex = handle->frameCount;
     const bool found = FLAC__stream_decoder_seek_absolute(decoderOf(handle), target);
     if (handle->frameIndex.get() == handle->frameCount.get()) handle->frameIndex = index;
-    if (!found) return kFailed;
+    if (!found || !holdWholeTargetFrame(handle, target)) return kFailed;
     handle->positionSeconds = seconds;
     return seconds;
 }

@@ -148,6 +148,26 @@ TEST(PlayerPlay, ADeepStreamFromSecondsEqualsPlayingFromTheStart) {
     }
 }
 
+// A second that begins inside a frame whose earlier samples are music and
+// whose later ones are digital silence: from the start the frame is
+// dithered whole, so a seek to that second gives the same dithered bytes.
+TEST(PlayerPlay, ADeepStreamFromASecondInsideAFrameEqualsPlayingFromTheStart) {
+    kt::TempDir scratch;
+    fixtures::FlacSpec spec;
+    spec.sampleRate = 8000;
+    spec.bitsPerSample = 24;
+    spec.frames = 3 * 8000;
+    spec.blockSize = 4096;  // frame 1 holds samples 4096 to 8191: music, then silence from 8000
+    spec.signal = fixtures::SignalKind::MusicThenSilence;
+    const auto file = fixtures::writeFlac(scratch.path("fade.flac"), spec);
+    const PlayerRun whole = runPlayer({"play", file.path, "-o", "-"});
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+    EXPECT_TRUE(whole.out == referenceOf(file)) << "the PCM differs from the model";
+    const PlayerRun run = runPlayer({"play", file.path, "--from", "1", "-o", "-"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(run.out == whole.out.substr(size_t(8000) * 4)) << "a seek into the frame shifted its end exactly";
+}
+
 // Frames cut out of the middle: the player writes the silence libFLAC fills
 // the gap with and every frame after it, as the reference decoder does.
 TEST(PlayerPlay, AStreamWithAGapPlaysAsTheReferenceDecodesIt) {
