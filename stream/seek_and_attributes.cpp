@@ -2,7 +2,6 @@
 #include "library/constant_texts.h"
 #include "library/host_conventions.h"
 #include "library/vectors.h"
-#include "stream/frame_buffer.h"
 #include "stream/handle_access.h"
 
 namespace {
@@ -20,9 +19,18 @@ bool holdWholeTargetFrame(StreamHandle* handle, uint64_t target) {
     if (handle->bitsPerSample.get() <= 16 || frameBufferOf(handle) == nullptr || whole <= trimmed) return true;
     const uint32_t before = whole - trimmed;
     handle->frameIndex = trimmed;
-    if (!FLAC__stream_decoder_seek_absolute(decoder, target - before) || frameBufferOf(handle) == nullptr ||
-        handle->frameCount.get() != whole)
-        return false;
+    // The frame's first sample may lie in an earlier second: the position
+    // stays the target's, whatever the refetch does.
+    const int64_t position = handle->positionSeconds;
+    const bool refetched = FLAC__stream_decoder_seek_absolute(decoder, target - before);
+    handle->positionSeconds = position;
+    // Nothing written (the file failed to read): the seek has landed all
+    // the same, and the trimmed frame stays to be handed out.
+    if (handle->frameIndex.get() == handle->frameCount.get()) {
+        handle->frameIndex = 0;
+        return true;
+    }
+    if (!refetched || frameBufferOf(handle) == nullptr || handle->frameCount.get() != whole) return false;
     handle->frameIndex = before;
     return true;
 }

@@ -51,8 +51,9 @@ struct Song {
     std::vector<uint8_t> reference;
     uint32_t size = 0;
 
-    Song() {
+    explicit Song(uint32_t bitsPerSample) {
         fixtures::FlacSpec spec;
+        spec.bitsPerSample = bitsPerSample;
         spec.sampleRate = kRate;
         spec.frames = kSeconds * kRate;
         spec.blockSize = 1152;
@@ -68,7 +69,12 @@ struct Song {
 
 // Made on first use and removed with its directory when the program ends.
 const Song& song() {
-    static const Song instance;
+    static const Song instance(16);
+    return instance;
+}
+// The same at 24 bits: a seek into its frames fetches the whole frame again.
+const Song& deepSong() {
+    static const Song instance(24);
     return instance;
 }
 
@@ -134,9 +140,9 @@ void openPlayToTheEndClose(kt::Injection& injection) {
     host.client().closeStream(handle);
 }
 
-void openSeekInTheMiddleClose(kt::Injection& injection) {
+void openSeekInTheMiddleClose(kt::Injection& injection, const Song& song) {
     kt::PluginHost& host = injection.host;
-    const uint32_t handle = host.openStream(song().path);
+    const uint32_t handle = host.openStream(song.path);
     if (handle == 0) return expectRefused(host, injection);
     const int32_t sought = host.client().seekStream(handle, kSeekTarget);
     const uint32_t position = host.client().getAttribute(handle, host::AttrPosition);
@@ -147,8 +153,8 @@ void openSeekInTheMiddleClose(kt::Injection& injection) {
     if (sought == kSeekTarget) {
         EXPECT_EQ(position, static_cast<uint32_t>(kSeekTarget));
         EXPECT_GE(n, 1) << "a successful seek leaves the target frame to deliver";
-        const std::vector<uint8_t> fromTarget(song().reference.begin() + kSeekTarget * kRate * 4,
-                                              song().reference.end());
+        const std::vector<uint8_t> fromTarget(song.reference.begin() + kSeekTarget * kRate * 4,
+                                              song.reference.end());
         EXPECT_TRUE(isPrefix(delivered, fromTarget)) << "the seek did not land on its second";
     } else {
         EXPECT_EQ(sought, -1);
@@ -156,9 +162,13 @@ void openSeekInTheMiddleClose(kt::Injection& injection) {
         // the position before its FrameBuffer allocation fails.
         EXPECT_TRUE(position == 0 || position == static_cast<uint32_t>(kSeekTarget)) << position;
         EXPECT_TRUE(injection.hit()) << "a seek inside the stream failed without a failure";
-        EXPECT_TRUE(isPrefix(delivered, song().reference)) << "a failed seek moved playback";
+        EXPECT_TRUE(isPrefix(delivered, song.reference)) << "a failed seek moved playback";
     }
     host.client().closeStream(handle);
+}
+void openSeekInTheMiddleClose(kt::Injection& injection) { openSeekInTheMiddleClose(injection, song()); }
+void openSeekInTheMiddleOfADeepStreamClose(kt::Injection& injection) {
+    openSeekInTheMiddleClose(injection, deepSong());
 }
 
 // Query buffers filled with a pattern, so what the plug-in wrote shows.
@@ -274,6 +284,7 @@ struct Sequence {
 constexpr Sequence kSequences[] = {
     {"OpenPlayToTheEndClose", openPlayToTheEndClose, true},
     {"OpenSeekInTheMiddleClose", openSeekInTheMiddleClose, true},
+    {"OpenSeekInTheMiddleOfADeepStreamClose", openSeekInTheMiddleOfADeepStreamClose, true},
     {"Examine", examine, true},
     {"AboutPanelCreateDispose", aboutPanelCreateDispose, false},
 };
@@ -299,6 +310,7 @@ class HostSequenceSweep : public testing::TestWithParam<SweepCase> {};
 TEST_P(HostSequenceSweep, AnswersAsPromisedAndLeavesNothing) {
     const auto& [sequence, mode] = GetParam();
     song();
+    deepSong();
     const kt::SweepResult result = kt::sweep(configFor(mode), sequence.run);
     // A sequence meets the failures it makes calls for; the others leave
     // its first run untouched.
