@@ -3,10 +3,10 @@
 // format, player and copyright texts every stream shows the host.
 #pragma once
 
+#include "library/version.h"
+
 extern const char kLibraryName[];    // "kestrel"
 extern const char kVersionString[];  // "$VER: kestrel 4.1 (20.12.2008)"
-// The identification string is the version string without "$VER: ".
-constexpr int kIdStringOffset = 6;
 
 extern const char kFormatName[];  // "FLAC"
 extern const char kPlayerName[];  // "Kestrel"

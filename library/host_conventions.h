@@ -18,7 +18,6 @@ constexpr int32_t DecodeStream = -54;
 constexpr int32_t GetAttribute = -60;
 constexpr int32_t AboutPanel = -78;
 constexpr int32_t ExamineFile = -84;
-constexpr int SlotCount = 15;
 }  // namespace vector
 
 // Open tags.

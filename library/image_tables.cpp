@@ -13,13 +13,11 @@
 #include "library/plugin_base.h"
 #include "library/vector_calls.h"
 #include "library/vectors.h"
+#include "library/version.h"
 #include "platform/register_calls.h"
 
 namespace image {
 namespace {
-
-constexpr uint8_t kVersion = 4;
-constexpr uint16_t kRevision = 1;
 
 struct VectorArray {
     BigBytes<4> nativeMarker;
@@ -115,8 +113,8 @@ alignas(4) [[gnu::used]] IMAGE_TABLE const StructInitData structInitData = {
     {abi::INITSTRUCT_LONG, offsetof(abi::Node, ln_Name)},
     kLibraryName,
     {abi::INITSTRUCT_BYTE, offsetof(abi::Library, lib_Flags), abi::LIBF_SUMUSED | abi::LIBF_CHANGED, 0},
-    {abi::INITSTRUCT_WORD, offsetof(abi::Library, lib_Version), 0, kVersion},
-    {abi::INITSTRUCT_WORD, offsetof(abi::Library, lib_Revision), 0, kRevision},
+    {abi::INITSTRUCT_WORD, offsetof(abi::Library, lib_Version), 0, kLibraryVersion},
+    {abi::INITSTRUCT_WORD, offsetof(abi::Library, lib_Revision), 0, kLibraryRevision},
     {abi::INITSTRUCT_LONG, offsetof(abi::Library, lib_IdString)},
     kVersionString + kIdStringOffset,
     0,
@@ -134,13 +132,13 @@ alignas(4) [[gnu::used]] IMAGE_TABLE const Resident residentTag = {
     &residentTag,
     &residentTag + 1,
     abi::RTF_AUTOINIT | abi::RTF_EXTENDED | abi::RTF_PPC,
-    kVersion,
+    kLibraryVersion,
     abi::NT_LIBRARY,
     0,
     kLibraryName,
     kVersionString + kIdStringOffset,
     &autoInitTable,
-    big16(kRevision),
+    big16(kLibraryRevision),
     big32(0),
 };
 
