@@ -39,6 +39,9 @@ public:
     // Keeps what was written: cut to its last whole frame, with a header
     // that states it; false when it may be incomplete.
     bool keepPartial();
+    // Passes on what is still buffered, as far as it can be written: the
+    // end of a failed decode, for a reader of a pipe or device.
+    void deliverBuffered() { flush(); }
     // Removes an output this run created; whether it did.
     bool discard() { return file_->discard(); }
     // The frames that reached the output.

@@ -349,11 +349,14 @@ private:
 
     // What became of a partial output, for the error line. An output not
     // started goes without a word (it is removed when the sink goes); a
-    // FIFO's, a device's or standard output's stays as written.
+    // FIFO, a device or standard output gets what was decoded, and stays.
     std::string partialOutcome() {
         if (!sink_ || !started_ || finished_) return "";
         const OutputFile& file = sink_->file();
-        if (!file.isOwnFile()) return "";
+        if (!file.isOwnFile()) {
+            sink_->deliverBuffered();
+            return "";
+        }
         const std::string name = file.shown();
         const std::string leftAlone = file.replacesEarlierFile() ? "; " + name + " is left as it was" : "";
         if (!options_.keepPartial) {
