@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,7 +101,8 @@ TEST(PlayerInterruption, DuringTheDecode) {
         const char* name;
         bool keep;
     };
-    for (const Case c : {Case{SIGINT, 130, "SIGINT", false}, Case{SIGTERM, 143, "SIGTERM", true}}) {
+    for (const Case c : {Case{SIGINT, 130, "SIGINT", false}, Case{SIGTERM, 143, "SIGTERM", true},
+                         Case{SIGHUP, 129, "SIGHUP", false}}) {
         SCOPED_TRACE(c.name);
         std::vector<std::string> args = {"play", "-", "-o", out};
         if (c.keep) args.push_back("--keep-partial");
@@ -133,6 +135,74 @@ TEST(PlayerInterruption, DuringTheDecode) {
         EXPECT_EQ(little32(4), wav.size() - 8);
         std::filesystem::remove(out);
     }
+}
+
+// Started with SIGHUP and SIGINT ignored (nohup, a background job), the
+// player keeps them ignored: signalled while it waits to write its output
+// to a FIFO that is not being read, it carries on and delivers it all.
+TEST(PlayerInterruption, SignalsIgnoredAtTheStartStayIgnored) {
+    kt::TempDir scratch;
+    const std::string tmp = scratch.path("tmp");
+    std::filesystem::create_directory(tmp);
+    const std::string input = scratch.path("long.flac");
+    const uint64_t frames = 60 * kConstantRate / kConstantBlock;
+    ASSERT_TRUE(writeConstantStream(input, frames));
+    const std::string fifo = scratch.path("out.raw");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const int capacity = ::fcntl(reader, F_GETPIPE_SZ);
+    BackgroundPlayer player({"play", input, "-s", "-o", fifo}, -1, tmp, scratch.root(), {SIGHUP, SIGINT});
+    const bool full = waitUntil(
+        [&] {
+            int queued = 0;
+            return ::ioctl(reader, FIONREAD, &queued) == 0 && queued >= capacity;
+        },
+        120);
+    EXPECT_TRUE(full) << "the player never filled the FIFO";
+    player.signal(SIGHUP);
+    player.signal(SIGINT);
+    ::usleep(200 * 1000);  // time for a handler, had one been installed, to end the write
+    ASSERT_EQ(::fcntl(reader, F_SETFL, 0), 0);
+    uint64_t received = 0;
+    std::vector<char> buffer(1 << 16);
+    for (ssize_t got; (got = ::read(reader, buffer.data(), buffer.size())) > 0;) received += uint64_t(got);
+    ::close(reader);
+    const PlayerRun run = player.wait();
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(received, frames * kConstantBlock * 4);
+}
+
+// verify interrupted while it decodes gives no verdict (the decode it cut
+// short is not a SHORT stream), one line, and 130.
+TEST(PlayerInterruption, VerifyDuringItsDecode) {
+    kt::TempDir scratch;
+    const std::string tmp = scratch.path("tmp");
+    std::filesystem::create_directory(tmp);
+    const std::string input = scratch.path("long.flac");
+    ASSERT_TRUE(writeConstantStream(input, 2 * 3600 * kConstantRate / kConstantBlock));
+    const uint64_t size = std::filesystem::file_size(input);
+    const int fd = ::open(input.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    BackgroundPlayer player({"verify", "-"}, fd, tmp, scratch.root());
+    ::close(fd);
+    // Once the copy of standard input is whole, the decode follows.
+    const auto copied = [&] {
+        std::error_code error;
+        for (auto it = std::filesystem::recursive_directory_iterator(tmp, error);
+             !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+            if (it->is_regular_file(error) && it->file_size(error) == size) return true;
+        return false;
+    };
+    ASSERT_TRUE(waitUntil(copied, 120)) << "the copy was never made";
+    ::usleep(50 * 1000);
+    player.signal(SIGINT);
+    const PlayerRun run = player.wait();
+    EXPECT_EQ(run.exitCode, 130) << run.err;
+    EXPECT_EQ(run.out, "") << "a verdict for a decode cut short";
+    EXPECT_EQ(run.err, "kestrel-player: -: interrupted by SIGINT\n");
+    EXPECT_TRUE(isEmptyDirectory(tmp));
 }
 
 }  // namespace
