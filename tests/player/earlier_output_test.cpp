@@ -297,9 +297,15 @@ TEST(PlayerEarlierOutput, TheRefusalToOverwriteTheInputNamesIt) {
     EXPECT_TRUE(fileText(input) == fileText(streams().mono.path));
 }
 
+uint32_t big32(const std::string& s, size_t at) {
+    return uint32_t(uint8_t(s[at])) << 24 | uint32_t(uint8_t(s[at + 1])) << 16 | uint32_t(uint8_t(s[at + 2])) << 8 |
+           uint32_t(uint8_t(s[at + 3]));
+}
+
 // A full disk: the partial output is removed, or kept holding exactly the
-// whole frames its header and the line state; an earlier file replaced
-// under -f stays as it was.
+// whole frames its header and the line state (an AIFF's 54-byte header
+// leaves half a frame at the end of a full page); an earlier file
+// replaced under -f stays as it was.
 TEST(PlayerEarlierOutput, AFullDiskKeepsOnlyWhatItsHeaderStates) {
     kt::TempDir scratch;
     const std::string input = scratch.path("long.flac");
@@ -307,43 +313,54 @@ TEST(PlayerEarlierOutput, AFullDiskKeepsOnlyWhatItsHeaderStates) {
     const std::string disk = scratch.path("disk");
     SmallFileSystem small(disk, "size=200k");
     if (!small.mounted()) GTEST_SKIP() << small.why();
-    const std::string earlier = disk + "/taken.wav";
-    writeText(earlier, kEarlier);
-    for (const bool keep : {false, true}) {
-        for (const bool force : {false, true}) {
-            SCOPED_TRACE(std::string(keep ? "--keep-partial" : "") + (force ? " -f" : ""));
-            const std::string out = force ? earlier : disk + "/new.wav";
-            std::vector<std::string> args = {"play", input, "-o", out};
-            if (keep) args.push_back("--keep-partial");
-            if (force) args.push_back("-f");
-            const PlayerRun run = runPlayer(args);
-            EXPECT_EQ(run.exitCode, 1);
-            EXPECT_EQ(run.out.find("wrote"), std::string::npos) << run.out;
-            ASSERT_EQ(run.errLines().size(), 1u) << run.err;
-            const std::string line = run.errLines()[0];
-            EXPECT_EQ(line.rfind("kestrel-player: cannot write " + out + ": No space left on device", 0), 0u) << line;
-            if (force) {
-                EXPECT_EQ(fileText(earlier), kEarlier);
+    for (const std::string ending : {".wav", ".aiff"}) {
+        const std::string earlier = disk + "/taken" + ending;
+        writeText(earlier, kEarlier);
+        for (const bool keep : {false, true}) {
+            for (const bool force : {false, true}) {
+                SCOPED_TRACE(ending + (keep ? " --keep-partial" : "") + (force ? " -f" : ""));
+                const std::string out = force ? earlier : disk + "/new" + ending;
+                std::vector<std::string> args = {"play", input, "-o", out};
+                if (keep) args.push_back("--keep-partial");
+                if (force) args.push_back("-f");
+                const PlayerRun run = runPlayer(args);
+                EXPECT_EQ(run.exitCode, 1);
+                EXPECT_EQ(run.out.find("wrote"), std::string::npos) << run.out;
+                ASSERT_EQ(run.errLines().size(), 1u) << run.err;
+                const std::string line = run.errLines()[0];
+                EXPECT_EQ(line.rfind("kestrel-player: cannot write " + out + ": No space left on device", 0), 0u)
+                    << line;
+                if (force) {
+                    EXPECT_EQ(fileText(earlier), kEarlier);
+                }
+                const std::string marker = "; kept the partial output ";
+                const size_t at = line.find(marker);
+                if (!keep) {
+                    EXPECT_EQ(at, std::string::npos) << line;
+                    EXPECT_EQ(namesIn(disk), std::vector<std::string>{"taken" + ending});
+                    continue;
+                }
+                ASSERT_NE(at, std::string::npos) << line;
+                const size_t nameEnd = line.find(" (", at);
+                ASSERT_NE(nameEnd, std::string::npos) << line;
+                const std::string kept = line.substr(at + marker.size(), nameEnd - at - marker.size());
+                const uint64_t frames = std::stoull(line.substr(nameEnd + 2));
+                EXPECT_GT(frames, 0u);
+                const std::string file = fileText(kept);
+                if (ending == ".wav") {
+                    EXPECT_EQ(file.size(), 44 + frames * 4) << "the file holds other than the frames the line states";
+                    EXPECT_EQ(little32(file, 40), frames * 4);
+                    EXPECT_EQ(little32(file, 4), file.size() - 8);
+                } else {
+                    EXPECT_EQ(file.size(), 54 + frames * 4) << "the file holds other than the frames the line states";
+                    EXPECT_EQ(big32(file, 22), frames);
+                    EXPECT_EQ(big32(file, 42), 8 + frames * 4);
+                    EXPECT_EQ(big32(file, 4), file.size() - 8);
+                }
+                std::filesystem::remove(kept);
             }
-            const std::string marker = "; kept the partial output ";
-            const size_t at = line.find(marker);
-            if (!keep) {
-                EXPECT_EQ(at, std::string::npos) << line;
-                EXPECT_EQ(namesIn(disk), std::vector<std::string>{"taken.wav"});
-                continue;
-            }
-            ASSERT_NE(at, std::string::npos) << line;
-            const size_t nameEnd = line.find(" (", at);
-            ASSERT_NE(nameEnd, std::string::npos) << line;
-            const std::string kept = line.substr(at + marker.size(), nameEnd - at - marker.size());
-            const uint64_t frames = std::stoull(line.substr(nameEnd + 2));
-            EXPECT_GT(frames, 0u);
-            const std::string wav = fileText(kept);
-            EXPECT_EQ(wav.size(), 44 + frames * 4) << "the file holds other than the frames the line states";
-            EXPECT_EQ(little32(wav, 40), frames * 4);
-            EXPECT_EQ(little32(wav, 4), wav.size() - 8);
-            std::filesystem::remove(kept);
         }
+        std::filesystem::remove(earlier);
     }
 }
 

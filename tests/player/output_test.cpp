@@ -339,9 +339,10 @@ TEST(PlayerOutput, WavAndAiffOnStandardOutputAreWhatTheReferenceWrites) {
 
 // Standard output that cannot take the PCM is refused before anything is
 // decoded (no hook lines, no "wrote"); one that fails while written is a
-// failure whose line is the only one, never a success.
+// failure whose line is the only one, never a success: while decoding
+// (the stereo stream) or at the final flush (the mono one, whose PCM fits
+// in one buffer).
 TEST(PlayerOutput, PcmForStandardOutputIsDecodedOnlyWhenItCanBeWritten) {
-    const std::string file = streams().stereo.path;
     struct Case {
         const char* redirection;
         const char* why;
@@ -349,8 +350,9 @@ TEST(PlayerOutput, PcmForStandardOutputIsDecodedOnlyWhenItCanBeWritten) {
     };
     for (const Case c : {Case{">&-", "it is closed", true}, Case{"1</dev/null", "it is open for reading only", true},
                          Case{">/dev/full", "No space left on device", false}}) {
-        for (const char* format : {"raw", "wav"}) {
-            SCOPED_TRACE(std::string(c.redirection) + " " + format);
+        for (const auto& [file, format] : {std::pair{streams().stereo.path, "raw"}, std::pair{streams().mono.path, "wav"},
+                                           std::pair{streams().mono.path, "raw"}}) {
+            SCOPED_TRACE(std::string(c.redirection) + " " + file + " " + format);
             const PlayerRun run = runPlayerShell("PLAYER play " + file + " -o - --format " + format + " " + c.redirection);
             EXPECT_EQ(run.exitCode, 1);
             EXPECT_EQ(run.err.find("wrote"), std::string::npos) << run.err;
