@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "tests/player/constant_stream.h"
@@ -91,21 +92,30 @@ TEST(PlayerInterruption, DuringTheDecode) {
     const std::string input = scratch.path("long.flac");
     ASSERT_TRUE(writeConstantStream(input, 5 * 60 * kConstantRate / kConstantBlock));
     const std::string out = scratch.path("long.wav");
+    // The output (or, under -f, its replacement beside it) has begun to fill.
     const auto outputBegun = [&] {
         std::error_code error;
-        return std::filesystem::file_size(out, error) > 65536 && !error;
+        for (const auto& entry : std::filesystem::directory_iterator(scratch.root(), error))
+            if (entry.is_regular_file(error) && entry.file_size(error) > 65536) return true;
+        return false;
     };
+    const std::string earlier = "the earlier output\n";
     struct Case {
         int signal;
         int exitCode;
         const char* name;
         bool keep;
+        bool force;  // over an earlier output, which stays as it was
     };
-    for (const Case c : {Case{SIGINT, 130, "SIGINT", false}, Case{SIGTERM, 143, "SIGTERM", true},
-                         Case{SIGHUP, 129, "SIGHUP", false}}) {
-        SCOPED_TRACE(c.name);
+    for (const Case c : {Case{SIGINT, 130, "SIGINT", false, false}, Case{SIGTERM, 143, "SIGTERM", true, false},
+                         Case{SIGHUP, 129, "SIGHUP", false, false}, Case{SIGINT, 130, "SIGINT", false, true}}) {
+        SCOPED_TRACE(std::string(c.name) + (c.force ? " -f" : ""));
         std::vector<std::string> args = {"play", "-", "-o", out};
         if (c.keep) args.push_back("--keep-partial");
+        if (c.force) {
+            args.push_back("-f");
+            fixtures::writeFile(out, std::vector<uint8_t>(earlier.begin(), earlier.end()));
+        }
         const int fd = ::open(input.c_str(), O_RDONLY);
         ASSERT_GE(fd, 0);
         BackgroundPlayer player(args, fd, tmp, scratch.root());
@@ -119,6 +129,18 @@ TEST(PlayerInterruption, DuringTheDecode) {
         ASSERT_EQ(run.errLines().size(), 1u) << run.err;
         const std::string line = run.errLines()[0];
         EXPECT_EQ(line.rfind(std::string("kestrel-player: -: interrupted by ") + c.name, 0), 0u) << line;
+        if (c.force) {
+            EXPECT_EQ(line.substr(line.find(';')), "; " + out + " is left as it was");
+            EXPECT_EQ(fileText(out), earlier);
+            std::vector<std::string> names;
+            for (const auto& entry : std::filesystem::directory_iterator(scratch.root()))
+                names.push_back(entry.path().filename().string());
+            std::sort(names.begin(), names.end());
+            EXPECT_EQ(names, (std::vector<std::string>{"background.err", "background.out", "long.flac", "long.wav", "tmp"}))
+                << "the replacement was left behind";
+            std::filesystem::remove(out);
+            continue;
+        }
         if (!c.keep) {
             EXPECT_NE(line.find("; removed the partial output " + out), std::string::npos) << line;
             EXPECT_FALSE(std::filesystem::exists(out));
