@@ -152,6 +152,7 @@ TEST(PlayerEarlierOutput, WithNoRoomForAReplacementForceRefusesBeforeDecoding) {
         std::string asUser;     // a command that runs the player as another user
         std::string reason;     // strerror of the refused replacement
         std::string skip;       // why the case cannot run here
+        bool readOnly = false;  // the directory: 555, the file 666
     };
     std::vector<Case> cases;
     cases.push_back({"a name too long for the replacement's", scratch.path("long"), std::string(245, 'n') + ".wav",
@@ -159,13 +160,13 @@ TEST(PlayerEarlierOutput, WithNoRoomForAReplacementForceRefusesBeforeDecoding) {
     SmallFileSystem noInodes(scratch.path("inodes"), "size=4m,nr_inodes=2");  // the root and one file
     cases.push_back({"no inode left", scratch.path("inodes"), "taken.wav", "", "No space left on device",
                      noInodes.why()});
+    // Root writes any directory: it runs the player as another user. A
+    // user without root runs it as themselves, in a directory of their own.
     const bool root = ::geteuid() == 0;
     const bool setpriv = std::filesystem::exists("/usr/bin/setpriv");
-    cases.push_back({"a directory another user cannot write", scratch.path("readonly"), "taken.wav",
-                     "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups ", "Permission denied",
-                     !root      ? "running as another user needs root (CI runs as root)"
-                     : !setpriv ? "setpriv is not installed"
-                                : ""});
+    cases.push_back({"a directory the user cannot write", scratch.path("readonly"), "taken.wav",
+                     root ? "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups " : "", "Permission denied",
+                     root && !setpriv ? "setpriv is not installed" : "", true});
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,7 +178,7 @@ TEST(PlayerEarlierOutput, WithNoRoomForAReplacementForceRefusesBeforeDecoding) {
         const std::string earlier = c.directory + "/" + c.file;
         writeText(earlier, kEarlier);
         ASSERT_EQ(::chmod(earlier.c_str(), 0666), 0);
-        ASSERT_EQ(::chmod(c.directory.c_str(), c.asUser.empty() ? 0755 : 0555), 0);
+        ASSERT_EQ(::chmod(c.directory.c_str(), c.readOnly ? 0555 : 0755), 0);
         const std::vector<std::string> names = namesIn(c.directory);
         for (const auto& input : {inputs.cut, inputs.refused, whole}) {
             SCOPED_TRACE(input);
