@@ -73,80 +73,86 @@ void copyOwnership(int fd, const struct stat& earlier) {
 std::unique_ptr<OutputFile> OutputFile::open(const std::string& destination, bool force, std::string& why) {
     std::unique_ptr<OutputFile> out(new OutputFile);
     out->shown_ = destination == "-" ? "standard output" : displayPath(destination);
+    bool opened = false;
     if (destination == "-") {
-        const int mode = ::fcntl(STDOUT_FILENO, F_GETFL);
-        if (standardOutputWasClosed() || mode < 0) {
-            why = "cannot write standard output: it is closed";
-        } else if ((mode & O_ACCMODE) == O_RDONLY) {
-            why = "cannot write standard output: it is open for reading only";
+        opened = out->openStandardOutput(why);
+    } else if (const std::string target = finalTarget(destination, why); !target.empty()) {
+        struct stat existing;
+        if (::stat(target.c_str(), &existing) != 0) {
+            opened = errno == ENOENT ? out->openNew(target, why) : out->refuse("cannot write " + out->shown_, why);
+        } else if (S_ISFIFO(existing.st_mode) || S_ISCHR(existing.st_mode) || S_ISBLK(existing.st_mode)) {
+            opened = out->openDirect(target, why);
+        } else if (S_ISDIR(existing.st_mode)) {
+            why = out->shown_ + " is a directory";
+        } else if (!S_ISREG(existing.st_mode)) {
+            why = "cannot write " + out->shown_ + ": it is neither a file, a FIFO nor a device";
+        } else if (!force) {
+            why = out->shown_ + " exists; use -f or --force to overwrite it";
         } else {
-            std::fflush(stdout);
-            out->fd_ = STDOUT_FILENO;
-            out->standardOutput_ = true;
-            out->rewritableFrom_ = rewritableOffset(STDOUT_FILENO);
-            return out;
+            opened = out->openReplacement(target, existing, why);
         }
-        noteStandardOutputFailureReported();
-        return nullptr;
     }
+    return opened ? std::move(out) : nullptr;
+}
 
-    const std::string target = finalTarget(destination, why);
-    if (target.empty()) return nullptr;
-    struct stat existing;
-    if (::stat(target.c_str(), &existing) != 0) {
-        if (errno != ENOENT) {
-            why = "cannot write " + out->shown_ + ": " + reason();
-            return nullptr;
-        }
-        // O_EXCL: a file that appeared meanwhile is not overwritten.
-        out->fd_ = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (out->fd_ < 0) {
-            why = errno == EEXIST ? out->shown_ + " exists; use -f or --force to overwrite it"
-                                  : "cannot create " + out->shown_ + ": " + reason();
-            return nullptr;
-        }
-        out->path_ = target;
-        out->created_ = true;
-        out->rewritableFrom_ = 0;
-        return out;
+bool OutputFile::refuse(const std::string& what, std::string& why) const {
+    why = what + ": " + reason();
+    return false;
+}
+
+bool OutputFile::openStandardOutput(std::string& why) {
+    const int mode = ::fcntl(STDOUT_FILENO, F_GETFL);
+    if (standardOutputWasClosed() || mode < 0) why = "cannot write standard output: it is closed";
+    else if ((mode & O_ACCMODE) == O_RDONLY) why = "cannot write standard output: it is open for reading only";
+    if (!why.empty()) {
+        noteStandardOutputFailureReported();
+        return false;
     }
-    if (S_ISFIFO(existing.st_mode) || S_ISCHR(existing.st_mode) || S_ISBLK(existing.st_mode)) {
-        out->fd_ = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-        if (out->fd_ < 0) {
-            why = "cannot write " + out->shown_ + ": " + reason();
-            return nullptr;
-        }
-        out->path_ = target;
-        out->rewritableFrom_ = rewritableOffset(out->fd_);
-        return out;
+    std::fflush(stdout);
+    fd_ = STDOUT_FILENO;
+    standardOutput_ = true;
+    rewritableFrom_ = rewritableOffset(STDOUT_FILENO);
+    return true;
+}
+
+bool OutputFile::openNew(const std::string& target, std::string& why) {
+    // O_EXCL: a file that appeared meanwhile is not overwritten.
+    fd_ = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+        if (errno != EEXIST) return refuse("cannot create " + shown_, why);
+        why = shown_ + " exists; use -f or --force to overwrite it";
+        return false;
     }
-    if (S_ISDIR(existing.st_mode)) {
-        why = out->shown_ + " is a directory";
-        return nullptr;
-    }
-    if (!S_ISREG(existing.st_mode)) {
-        why = "cannot write " + out->shown_ + ": it is neither a file, a FIFO nor a device";
-        return nullptr;
-    }
-    if (!force) {
-        why = out->shown_ + " exists; use -f or --force to overwrite it";
-        return nullptr;
-    }
+    path_ = target;
+    created_ = true;
+    rewritableFrom_ = 0;
+    return true;
+}
+
+bool OutputFile::openDirect(const std::string& target, std::string& why) {
+    fd_ = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd_ < 0) return refuse("cannot write " + shown_, why);
+    path_ = target;
+    rewritableFrom_ = rewritableOffset(fd_);
+    return true;
+}
+
+bool OutputFile::openReplacement(const std::string& target, const struct stat& earlier, std::string& why) {
     size_t endingSize = 0;
     std::string path = replacementPattern(target, endingSize);
-    out->fd_ = ::mkostemps(path.data(), static_cast<int>(endingSize), O_CLOEXEC);
-    if (out->fd_ < 0) {
+    fd_ = ::mkostemps(path.data(), static_cast<int>(endingSize), O_CLOEXEC);
+    if (fd_ < 0) {
         const std::string directory = fs::path(target).parent_path().string();
-        why = "cannot replace " + out->shown_ + ": no file can be made beside it in " +
+        why = "cannot replace " + shown_ + ": no file can be made beside it in " +
               displayPath(directory.empty() ? "." : directory) + " (" + reason() + "); it is left as it was";
-        return nullptr;
+        return false;
     }
-    copyOwnership(out->fd_, existing);
-    out->path_ = path;
-    out->replaced_ = target;
-    out->created_ = true;
-    out->rewritableFrom_ = 0;
-    return out;
+    copyOwnership(fd_, earlier);
+    path_ = path;
+    replaced_ = target;
+    created_ = true;
+    rewritableFrom_ = 0;
+    return true;
 }
 
 OutputFile::~OutputFile() {

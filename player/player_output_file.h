@@ -5,6 +5,7 @@
 // written directly and never removed; or standard output.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <memory>
@@ -46,6 +47,13 @@ public:
 
 private:
     OutputFile() = default;
+    // The ways an output is opened; each false with `why`.
+    bool openStandardOutput(std::string& why);
+    bool openNew(const std::string& target, std::string& why);
+    bool openDirect(const std::string& target, std::string& why);
+    bool openReplacement(const std::string& target, const struct stat& earlier, std::string& why);
+    // "what: strerror(errno)" as `why`; false.
+    bool refuse(const std::string& what, std::string& why) const;
     void close();
     bool removable() const { return created_ && !committed_ && !kept_; }
 
