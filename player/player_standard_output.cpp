@@ -36,6 +36,8 @@ void guardStandardStreams() {
     }
 }
 
+bool standardOutputWasClosed() { return standardOutputClosed; }
+
 void noteStandardOutputFailureReported() { failureReported = true; }
 
 int finishStandardOutput(int status) {

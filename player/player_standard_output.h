@@ -10,6 +10,9 @@ namespace player {
 // place.
 void guardStandardStreams();
 
+// Whether standard output was closed when the player started.
+bool standardOutputWasClosed();
+
 // Flushes standard output, remembering why it failed; false on failure.
 bool flushStandardOutput();
 

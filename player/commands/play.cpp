@@ -37,17 +37,23 @@ const Command kPlayCommand{
     "\n"
     "  -o, --output OUT    write the PCM of the one FILE to OUT: a .wav file\n"
     "                      (little-endian; RF64 above 4 GiB), an .aiff file\n"
-    "                      (big-endian), a .raw file (big-endian 16-bit stereo),\n"
-    "                      or - for standard output, raw unless --format says\n"
-    "                      otherwise (messages then go to standard error)\n"
+    "                      (big-endian; at most 4 GiB, so long outputs want WAV),\n"
+    "                      a .raw file (big-endian 16-bit stereo), or - for\n"
+    "                      standard output, raw unless --format says otherwise\n"
+    "                      (messages then go to standard error); a FIFO or a\n"
+    "                      device so named is written directly\n"
     "  --output-dir DIR    write each FILE to DIR/NAME.wav (or the --format)\n"
     "  --format KIND       wav, aiff or raw: each FILE's output, beside it unless\n"
     "                      --output-dir is given; with -o -, what goes to\n"
     "                      standard output\n"
     "  --from SECONDS      seek to this whole second first\n"
     "  --until SECONDS     stop at this whole second\n"
-    "  -f, --force         overwrite an output file that existed before the run\n"
-    "  --keep-partial      keep the output of a decode that failed (it is removed)\n"
+    "  -f, --force         replace an output file that existed before the run,\n"
+    "                      only once its decode has succeeded (the new file is\n"
+    "                      written beside it; a link's target is replaced)\n"
+    "  --keep-partial      keep the output of a decode that failed (it is removed);\n"
+    "                      with -f it is kept beside the earlier file, under the\n"
+    "                      name the error line gives\n"
     "  -s, --silent        print no hook messages, progress or summary (errors\n"
     "                      still go to standard error)\n"
     "  -h, --help          show this help\n"
@@ -172,7 +178,8 @@ PlayOptions parsePlay(const Arguments& args) {
     for (const auto& path : options.paths) {
         const auto output = outputOf(options, path);
         if (output && sameFile(path, output->destination))
-            throw UsageError("the output would overwrite the file being played");
+            throw UsageError("the output " + displayPath(output->destination) +
+                             " would overwrite the file being played, " + displayPath(path));
     }
     return options;
 }
@@ -226,6 +233,8 @@ void printSummary(std::FILE* out, const std::optional<Output>& output, const Dec
 
 // One file's decode: refusals and failures say why in one line, and a
 // failed decode takes its partial output away unless asked to keep it.
+// Its steps: open the output, open the stream, plan what to keep, start
+// the output, decode, and conclude.
 class FilePlayback {
 public:
     FilePlayback(host::PluginSession& session, const PlayOptions& options, RunOutputs& outputs,
@@ -236,116 +245,142 @@ public:
           path_(path),
           // Named after the file as given: a FIFO's or standard input's
           // output goes where the user would look, not beside their copy.
-          output_(outputOf(options, shownPath(path))) {}
+          output_(outputOf(options, shownPath(path))),
+          hookReport_(report()) {}
 
     int run() {
-        std::FILE* report = output_ && output_->toStandardOutput() ? stderr : stdout;
-        // The output is created first: nothing is printed for a file whose
+        // The output is opened first: nothing is printed for a file whose
         // output cannot be written.
-        if (output_) {
-            if (const auto earlier = outputs_.claim(output_->destination, shownPath(path_)))
-                return fail(displayPath(output_->destination) + " is already the output of " + displayPath(*earlier) +
-                            " in this run; give the files different names or output directories");
-            std::string why;
-            sink_ = openAudioSink(output_->kind, output_->destination, options_.force, why);
-            if (!sink_) {
-                reportError(why);
-                return kExitFailure;
-            }
-        }
-        HookReport hookReport(report);
-        auto stream = PlayerStream::open(session_.client(), path_, options_.silent ? nullptr : &hookReport.hook());
-        if (!stream) return fail(refusalReason(path_));
-
-        decoded_.rate = stream->sampleRate();
-        const uint32_t rate = decoded_.rate;
-        if (stream->totalFrames() != 0) decoded_.stated = stream->totalFrames();
-        if (rate == 0 && output_ && output_->kind != OutputKind::Raw)
-            return fail("the stream states no sample rate, so no WAV or AIFF header can describe it; "
-                        "write .raw output instead");
-        if (rate == 0 && (options_.from > 0 || options_.until))
-            return fail("cannot seek or stop at a second: the stream states no sample rate");
-        if (options_.until && decoded_.stated && uint64_t(*options_.until) * rate > *decoded_.stated)
-            return fail("cannot play until " + std::to_string(*options_.until) + " s; the stream is " +
-                        formatLength(*decoded_.stated, rate) + " long");
-        const uint64_t skipped = uint64_t(options_.from) * rate;
-        if (options_.from > 0 && stream->seek(options_.from) < 0) return fail(seekFailure(*stream));
-
-        std::optional<uint64_t> limit;  // frames to keep
-        if (options_.until) limit = uint64_t(*options_.until) * rate - skipped;
-        std::optional<uint64_t> expected = limit;
-        if (!expected && decoded_.stated) expected = *decoded_.stated > skipped ? *decoded_.stated - skipped : 0;
-
+        if (output_ && !openOutput()) return kExitFailure;
+        stream_ = PlayerStream::open(session_.client(), path_, options_.silent ? nullptr : &hookReport_.hook());
+        if (!stream_) return fail(refusalReason(path_));
+        if (const auto refusal = plan()) return fail(*refusal);
         started_ = true;
-        if (sink_ && !sink_->start(rate, expected)) return fail(sink_->error(), false);
+        if (sink_ && !sink_->start(decoded_.rate, expected_)) return fail(sink_->error(), false);
+        decode();
+        return conclude();
+    }
 
+private:
+    // Messages go to standard error when the PCM goes to standard output.
+    std::FILE* report() const { return output_ && output_->toStandardOutput() ? stderr : stdout; }
+
+    // Claims the output for this file and opens it; false after saying why.
+    bool openOutput() {
+        if (const auto earlier = outputs_.claim(output_->destination, shownPath(path_))) {
+            fail(displayPath(output_->destination) + " is already the output of " + displayPath(*earlier) +
+                 " in this run; give the files different names or output directories");
+            return false;
+        }
+        std::string why;
+        sink_ = openAudioSink(output_->kind, output_->destination, options_.force, why);
+        if (!sink_) reportError(why);
+        return sink_ != nullptr;
+    }
+
+    // What the stream states and the options ask, checked before anything
+    // is decoded or written: a refusal, or nothing with the plan made.
+    std::optional<std::string> plan() {
+        decoded_.rate = stream_->sampleRate();
+        const uint32_t rate = decoded_.rate;
+        if (stream_->totalFrames() != 0) decoded_.stated = stream_->totalFrames();
+        if (rate == 0 && output_ && output_->kind != OutputKind::Raw)
+            return "the stream states no sample rate, so no WAV or AIFF header can describe it; "
+                   "write .raw output instead";
+        if (rate == 0 && (options_.from > 0 || options_.until))
+            return "cannot seek or stop at a second: the stream states no sample rate";
+        if (options_.until && decoded_.stated && uint64_t(*options_.until) * rate > *decoded_.stated)
+            return "cannot play until " + std::to_string(*options_.until) + " s; the stream is " +
+                   formatLength(*decoded_.stated, rate) + " long";
+        skipped_ = uint64_t(options_.from) * rate;
+        if (options_.until) limit_ = uint64_t(*options_.until) * rate - skipped_;
+        expected_ = limit_;
+        if (!expected_ && decoded_.stated) expected_ = *decoded_.stated > skipped_ ? *decoded_.stated - skipped_ : 0;
+        if (const auto most = output_ ? mostFramesOf(output_->kind) : std::nullopt; most && expected_ > most)
+            return "an AIFF file holds at most " + std::to_string(*most) + " frames, and this output would be " +
+                   std::to_string(*expected_) + "; write .wav output (RF64) for longer streams";
+        if (options_.from > 0 && stream_->seek(options_.from) < 0) return seekFailure();
+        return std::nullopt;
+    }
+
+    // Pulls the stream's PCM into the output, up to the limit.
+    void decode() {
         ProgressBar progress(!options_.silent && ::isatty(STDERR_FILENO) == 1,
-                             decoded_.stated ? std::optional<uint32_t>(stream->durationSeconds()) : std::nullopt);
-        bool writeFailed = false;
-        const auto result = stream->decodeAll([&](const unsigned char* pcm, uint32_t frames) {
+                             decoded_.stated ? std::optional<uint32_t>(stream_->durationSeconds()) : std::nullopt);
+        result_ = stream_->decodeAll([&](const unsigned char* pcm, uint32_t frames) {
             if (interrupted()) return false;
-            const uint32_t kept = limit ? uint32_t(std::min<uint64_t>(frames, *limit - decoded_.frames)) : frames;
+            const uint32_t kept = limit_ ? uint32_t(std::min<uint64_t>(frames, *limit_ - decoded_.frames)) : frames;
             if (sink_ && !sink_->write(pcm, kept)) {
-                writeFailed = true;
+                writeFailed_ = true;
                 return false;
             }
             decoded_.frames += kept;
-            progress.show(stream->positionSeconds());
-            return !limit || decoded_.frames < *limit;
+            progress.show(stream_->positionSeconds());
+            return !limit_ || decoded_.frames < *limit_;
         });
-        progress.clear();
+    }
 
+    // The decode's outcome: a failure's one line, or the output put in
+    // place and the summary, printed only once the output is complete.
+    int conclude() {
         if (interrupted()) {
             noteInterruptionReported();
             return fail(interruptionText());
         }
-        if (writeFailed) return fail(sink_->error(), false);
-        if (result.protocolFault) return fail("the plug-in answered an impossible frame count; playback stopped");
+        if (writeFailed_) return fail(sink_->error(), false);
+        if (result_.protocolFault) return fail("the plug-in answered an impossible frame count; playback stopped");
         const std::string counts =
-            std::to_string(decoded_.frames) + (expected ? " of " + std::to_string(*expected) : "") + " frames";
+            std::to_string(decoded_.frames) + (expected_ ? " of " + std::to_string(*expected_) : "") + " frames";
         // A decoding error is a failure whatever the stream states about its length.
-        if (stream->decodingError()) return fail("the stream is damaged: decoding stopped after " + counts);
-        if (expected && decoded_.frames < *expected) return fail("the stream ends early: it gave " + counts);
+        if (stream_->decodingError()) return fail("the stream is damaged: decoding stopped after " + counts);
+        if (expected_ && decoded_.frames < *expected_) return fail("the stream ends early: it gave " + counts);
         if (sink_ && !sink_->finish()) return fail(sink_->error(), false);
         finished_ = true;
-        if (!options_.silent) printSummary(report, output_, decoded_);
-        if (!limit && decoded_.stated && skipped + decoded_.frames > *decoded_.stated)
-            reportFileError(path_, "the stream gave " + std::to_string(skipped + decoded_.frames) +
+        if (!options_.silent) printSummary(report(), output_, decoded_);
+        if (!limit_ && decoded_.stated && skipped_ + decoded_.frames > *decoded_.stated)
+            reportFileError(path_, "the stream gave " + std::to_string(skipped_ + decoded_.frames) +
                                        " frames, more than the " + std::to_string(*decoded_.stated) +
                                        " its stream information states");
         return kExitSuccess;
     }
 
-private:
-    std::string seekFailure(const PlayerStream& stream) const {
-        const uint64_t target = uint64_t(options_.from) * stream.sampleRate();
+    std::string seekFailure() const {
+        const uint32_t rate = stream_->sampleRate();
+        const uint64_t target = uint64_t(options_.from) * rate;
         if (decoded_.stated && target >= *decoded_.stated)
             return "cannot seek to " + std::to_string(options_.from) + " s; the stream is " +
-                   formatLength(*decoded_.stated, stream.sampleRate()) + " long";
+                   formatLength(*decoded_.stated, rate) + " long";
         return "the decoder could not seek to " + std::to_string(options_.from) + " s";
     }
 
-    // One line: why, and what became of the partial output. `aboutFile`
-    // names the input file; a write failure names the output itself. An
-    // output nothing was written to yet goes without a word; a kept one
-    // gets its header corrected for what it holds.
-    int fail(const std::string& why, bool aboutFile = true) {
-        std::string line = why;
-        if (sink_ && !started_) {
-            sink_->discard();
-        } else if (sink_ && !output_->toStandardOutput()) {
-            const std::string name = displayPath(output_->destination);
-            if (!options_.keepPartial) {
-                if (sink_->discard())
-                    line += sink_->replacesEarlierFile() ? "; " + name + " is left as it was"
-                                                         : "; removed the partial output " + name;
-            } else if (!finished_ && sink_->finish()) {
-                line += "; kept the partial output " + name + " (" + std::to_string(decoded_.frames) + " frames, " +
-                        secondsOf(decoded_.frames, decoded_.rate) + ")";
-            } else {
-                line += "; kept the partial output " + name + ", which may be incomplete";
-            }
+    // What became of a partial output, for the error line. An output not
+    // started goes without a word (it is removed when the sink goes); a
+    // FIFO, a device or standard output gets what was decoded, and stays.
+    std::string partialOutcome() {
+        if (!sink_ || !started_ || finished_) return "";
+        const OutputFile& file = sink_->file();
+        if (!file.isOwnFile()) {
+            sink_->deliverBuffered();
+            return "";
         }
+        const std::string name = file.shown();
+        const std::string leftAlone = file.replacesEarlierFile() ? "; " + name + " is left as it was" : "";
+        if (!options_.keepPartial) {
+            if (!sink_->discard()) return "";
+            return leftAlone.empty() ? "; removed the partial output " + name : leftAlone;
+        }
+        const bool whole = sink_->keepPartial();
+        const uint64_t frames = sink_->framesWritten();
+        return "; kept the partial output " + file.keptName() +
+               (whole ? " (" + std::to_string(frames) + " frames, " + secondsOf(frames, decoded_.rate) + ")"
+                      : ", which may be incomplete") +
+               leftAlone;
+    }
+
+    // One line: why, and what became of the partial output. `aboutFile`
+    // names the input file; a write failure names the output itself.
+    int fail(const std::string& why, bool aboutFile = true) {
+        const std::string line = why + partialOutcome();
         if (aboutFile) reportFileError(path_, line);
         else reportError(line);
         return kExitFailure;
@@ -356,8 +391,15 @@ private:
     RunOutputs& outputs_;
     const std::string& path_;
     std::optional<Output> output_;
+    HookReport hookReport_;  // outlives the stream, whose hook it is
     std::unique_ptr<AudioSink> sink_;
+    std::unique_ptr<PlayerStream> stream_;
     Decoded decoded_;
+    uint64_t skipped_ = 0;              // frames before --from
+    std::optional<uint64_t> limit_;     // frames to keep, with --until
+    std::optional<uint64_t> expected_;  // frames the output should get
+    PlayerStream::Result result_;
+    bool writeFailed_ = false;
     bool started_ = false;   // the output's header is (being) written
     bool finished_ = false;  // the output is complete
 };

@@ -32,13 +32,13 @@ std::vector<uint8_t> constantFrame(uint64_t index) {
     return frame;
 }
 
-bool writeConstantStream(const std::string& path, uint64_t frames) {
+bool writeConstantStream(const std::string& path, uint64_t frames, bool stateLength) {
     fixtures::StreamInfo info;
     info.minBlockSize = info.maxBlockSize = kConstantBlock;
     info.sampleRate = kConstantRate;
     info.channels = 2;
     info.bitsPerSample = 16;
-    info.totalSamples = frames * kConstantBlock;
+    info.totalSamples = stateLength ? frames * kConstantBlock : 0;
     std::vector<uint8_t> bytes = {'f', 'L', 'a', 'C'};
     const auto block = fixtures::metadataBlock(fixtures::BlockType::StreamInfo, true, fixtures::streamInfoBody(info));
     bytes.insert(bytes.end(), block.begin(), block.end());

@@ -15,8 +15,9 @@ constexpr uint32_t kConstantBlock = 65535;
 // Frame `index` of such a stream.
 std::vector<uint8_t> constantFrame(uint64_t index);
 
-// "fLaC", STREAMINFO (stating `frames` * 65535 samples) and `frames`
-// frames one after the other; false when the file cannot be written.
-bool writeConstantStream(const std::string& path, uint64_t frames);
+// "fLaC", STREAMINFO (stating `frames` * 65535 samples, or no length
+// unless `stateLength`) and `frames` frames one after the other; false
+// when the file cannot be written.
+bool writeConstantStream(const std::string& path, uint64_t frames, bool stateLength = true);
 
 }  // namespace player_test

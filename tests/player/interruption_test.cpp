@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "tests/player/constant_stream.h"
@@ -90,20 +92,30 @@ TEST(PlayerInterruption, DuringTheDecode) {
     const std::string input = scratch.path("long.flac");
     ASSERT_TRUE(writeConstantStream(input, 5 * 60 * kConstantRate / kConstantBlock));
     const std::string out = scratch.path("long.wav");
+    // The output (or, under -f, its replacement beside it) has begun to fill.
     const auto outputBegun = [&] {
         std::error_code error;
-        return std::filesystem::file_size(out, error) > 65536 && !error;
+        for (const auto& entry : std::filesystem::directory_iterator(scratch.root(), error))
+            if (entry.is_regular_file(error) && entry.file_size(error) > 65536) return true;
+        return false;
     };
+    const std::string earlier = "the earlier output\n";
     struct Case {
         int signal;
         int exitCode;
         const char* name;
         bool keep;
+        bool force;  // over an earlier output, which stays as it was
     };
-    for (const Case c : {Case{SIGINT, 130, "SIGINT", false}, Case{SIGTERM, 143, "SIGTERM", true}}) {
-        SCOPED_TRACE(c.name);
+    for (const Case c : {Case{SIGINT, 130, "SIGINT", false, false}, Case{SIGTERM, 143, "SIGTERM", true, false},
+                         Case{SIGHUP, 129, "SIGHUP", false, false}, Case{SIGINT, 130, "SIGINT", false, true}}) {
+        SCOPED_TRACE(std::string(c.name) + (c.force ? " -f" : ""));
         std::vector<std::string> args = {"play", "-", "-o", out};
         if (c.keep) args.push_back("--keep-partial");
+        if (c.force) {
+            args.push_back("-f");
+            fixtures::writeFile(out, std::vector<uint8_t>(earlier.begin(), earlier.end()));
+        }
         const int fd = ::open(input.c_str(), O_RDONLY);
         ASSERT_GE(fd, 0);
         BackgroundPlayer player(args, fd, tmp, scratch.root());
@@ -117,6 +129,18 @@ TEST(PlayerInterruption, DuringTheDecode) {
         ASSERT_EQ(run.errLines().size(), 1u) << run.err;
         const std::string line = run.errLines()[0];
         EXPECT_EQ(line.rfind(std::string("kestrel-player: -: interrupted by ") + c.name, 0), 0u) << line;
+        if (c.force) {
+            EXPECT_EQ(line.substr(line.find(';')), "; " + out + " is left as it was");
+            EXPECT_EQ(fileText(out), earlier);
+            std::vector<std::string> names;
+            for (const auto& entry : std::filesystem::directory_iterator(scratch.root()))
+                names.push_back(entry.path().filename().string());
+            std::sort(names.begin(), names.end());
+            EXPECT_EQ(names, (std::vector<std::string>{"background.err", "background.out", "long.flac", "long.wav", "tmp"}))
+                << "the replacement was left behind";
+            std::filesystem::remove(out);
+            continue;
+        }
         if (!c.keep) {
             EXPECT_NE(line.find("; removed the partial output " + out), std::string::npos) << line;
             EXPECT_FALSE(std::filesystem::exists(out));
@@ -133,6 +157,74 @@ TEST(PlayerInterruption, DuringTheDecode) {
         EXPECT_EQ(little32(4), wav.size() - 8);
         std::filesystem::remove(out);
     }
+}
+
+// Started with SIGHUP and SIGINT ignored (nohup, a background job), the
+// player keeps them ignored: signalled while it waits to write its output
+// to a FIFO that is not being read, it carries on and delivers it all.
+TEST(PlayerInterruption, SignalsIgnoredAtTheStartStayIgnored) {
+    kt::TempDir scratch;
+    const std::string tmp = scratch.path("tmp");
+    std::filesystem::create_directory(tmp);
+    const std::string input = scratch.path("long.flac");
+    const uint64_t frames = 60 * kConstantRate / kConstantBlock;
+    ASSERT_TRUE(writeConstantStream(input, frames));
+    const std::string fifo = scratch.path("out.raw");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const int capacity = ::fcntl(reader, F_GETPIPE_SZ);
+    BackgroundPlayer player({"play", input, "-s", "-o", fifo}, -1, tmp, scratch.root(), {SIGHUP, SIGINT});
+    const bool full = waitUntil(
+        [&] {
+            int queued = 0;
+            return ::ioctl(reader, FIONREAD, &queued) == 0 && queued >= capacity;
+        },
+        120);
+    EXPECT_TRUE(full) << "the player never filled the FIFO";
+    player.signal(SIGHUP);
+    player.signal(SIGINT);
+    ::usleep(200 * 1000);  // time for a handler, had one been installed, to end the write
+    ASSERT_EQ(::fcntl(reader, F_SETFL, 0), 0);
+    uint64_t received = 0;
+    std::vector<char> buffer(1 << 16);
+    for (ssize_t got; (got = ::read(reader, buffer.data(), buffer.size())) > 0;) received += uint64_t(got);
+    ::close(reader);
+    const PlayerRun run = player.wait();
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(received, frames * kConstantBlock * 4);
+}
+
+// verify interrupted while it decodes gives no verdict (the decode it cut
+// short is not a SHORT stream), one line, and 130.
+TEST(PlayerInterruption, VerifyDuringItsDecode) {
+    kt::TempDir scratch;
+    const std::string tmp = scratch.path("tmp");
+    std::filesystem::create_directory(tmp);
+    const std::string input = scratch.path("long.flac");
+    ASSERT_TRUE(writeConstantStream(input, 2 * 3600 * kConstantRate / kConstantBlock));
+    const uint64_t size = std::filesystem::file_size(input);
+    const int fd = ::open(input.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    BackgroundPlayer player({"verify", "-"}, fd, tmp, scratch.root());
+    ::close(fd);
+    // Once the copy of standard input is whole, the decode follows.
+    const auto copied = [&] {
+        std::error_code error;
+        for (auto it = std::filesystem::recursive_directory_iterator(tmp, error);
+             !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error))
+            if (it->is_regular_file(error) && it->file_size(error) == size) return true;
+        return false;
+    };
+    ASSERT_TRUE(waitUntil(copied, 120)) << "the copy was never made";
+    ::usleep(50 * 1000);
+    player.signal(SIGINT);
+    const PlayerRun run = player.wait();
+    EXPECT_EQ(run.exitCode, 130) << run.err;
+    EXPECT_EQ(run.out, "") << "a verdict for a decode cut short";
+    EXPECT_EQ(run.err, "kestrel-player: -: interrupted by SIGINT\n");
+    EXPECT_TRUE(isEmptyDirectory(tmp));
 }
 
 }  // namespace

@@ -89,3 +89,55 @@ TEST(PlayerLargeFile, PlaysFromPastSample2To32BitExactly) {
 
 }  // namespace
 }  // namespace player_test
+
+namespace player_test {
+namespace {
+
+// Just past what an AIFF's 32-bit sizes can describe: 16385 frames of
+// 65535 samples, a few bytes each.
+constexpr uint64_t kPastAiffFrames = 16385;
+constexpr uint64_t kAiffMostFrames = (0xFFFFFFFFull - 54) / 4;
+static_assert(kPastAiffFrames * kBlock > kAiffMostFrames);
+
+// A stated length beyond the AIFF limit is refused before anything is
+// written, to a file or to standard output.
+TEST(PlayerLargeFile, AnAiffOutputThatCannotHoldTheStatedLengthIsRefused) {
+    kt::TempDir scratch;
+    const std::string input = scratch.path("long.flac");
+    ASSERT_TRUE(writeConstantStream(input, kPastAiffFrames));
+    const std::string out = scratch.path("long.aiff");
+    const std::string line = "kestrel-player: " + input + ": an AIFF file holds at most " +
+                             std::to_string(kAiffMostFrames) + " frames, and this output would be " +
+                             std::to_string(kPastAiffFrames * kBlock) + "; write .wav output (RF64) for longer streams";
+    for (const std::vector<std::string>& output :
+         {std::vector<std::string>{"-o", out}, std::vector<std::string>{"-o", "-", "--format", "aiff"}}) {
+        SCOPED_TRACE(output[1]);
+        std::vector<std::string> args = {"play", input, "-s"};
+        args.insert(args.end(), output.begin(), output.end());
+        const PlayerRun run = runPlayer(args);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, line + "\n");
+        EXPECT_FALSE(std::filesystem::exists(out));
+    }
+}
+
+// A stream of unknown length written as AIFF stops with an error when its
+// data reaches the limit, never with a wrapped header and exit 0.
+TEST(PlayerLargeFile, AnAiffOutputOfUnknownLengthStopsAtTheLimit) {
+    kt::TempDir scratch;
+    const std::string input = scratch.path("unstated.flac");
+    ASSERT_TRUE(writeConstantStream(input, kPastAiffFrames, false));
+    const std::string status = scratch.path("status");
+    const PlayerRun run = runPlayerShell("{ PLAYER play " + input + " -s --format aiff -o -; echo $? >" + status +
+                                         "; } | wc -c");
+    EXPECT_EQ(fileText(status), "1\n");
+    EXPECT_EQ(run.out.substr(0, run.out.find_first_not_of(" 0123456789")),
+              std::to_string(54 + kAiffMostFrames * 4))
+        << "not stopped at the limit";
+    EXPECT_EQ(run.err, "kestrel-player: the AIFF output standard output reached the " + std::to_string(kAiffMostFrames) +
+                           " frames an AIFF file can hold; write .wav output (RF64) for longer streams\n");
+}
+
+}  // namespace
+}  // namespace player_test

@@ -337,5 +337,56 @@ TEST(PlayerOutput, WavAndAiffOnStandardOutputAreWhatTheReferenceWrites) {
     EXPECT_TRUE(read.out == littleEndian(fixtures::referencePcm(streams().mono.path)));
 }
 
+// Standard output that cannot take the PCM is refused before anything is
+// decoded (no hook lines, no "wrote"); one that fails while written is a
+// failure whose line is the only one, never a success: while decoding
+// (the stereo stream) or at the final flush (the mono one, whose PCM fits
+// in one buffer).
+TEST(PlayerOutput, PcmForStandardOutputIsDecodedOnlyWhenItCanBeWritten) {
+    struct Case {
+        const char* redirection;
+        const char* why;
+        bool beforeDecoding;
+    };
+    for (const Case c : {Case{">&-", "it is closed", true}, Case{"1</dev/null", "it is open for reading only", true},
+                         Case{">/dev/full", "No space left on device", false}}) {
+        for (const auto& [file, format] : {std::pair{streams().stereo.path, "raw"}, std::pair{streams().mono.path, "wav"},
+                                           std::pair{streams().mono.path, "raw"}}) {
+            SCOPED_TRACE(std::string(c.redirection) + " " + file + " " + format);
+            const PlayerRun run = runPlayerShell("PLAYER play " + file + " -o - --format " + format + " " + c.redirection);
+            EXPECT_EQ(run.exitCode, 1);
+            EXPECT_EQ(run.err.find("wrote"), std::string::npos) << run.err;
+            const std::string line = std::string("kestrel-player: cannot write standard output: ") + c.why;
+            if (c.beforeDecoding) {
+                EXPECT_EQ(run.err, line + "\n");
+            } else {
+                ASSERT_EQ(playerLines(run).size(), 1u) << run.err;
+                EXPECT_EQ(playerLines(run)[0], line);
+            }
+        }
+    }
+}
+
+// Standard input is read once, however often "-" is named, and the FLAC
+// marker may arrive in pieces: a writer that sends "fL", waits until the
+// player has it, then the rest, is read as one stream.
+TEST(PlayerOutput, StandardInputIsReadOnceAndItsMarkerMayComeInPieces) {
+    const auto& file = streams().stereo;
+    const PlayerRun twice = runPlayer({"verify", "-", "-"}, file.path);
+    EXPECT_EQ(twice.exitCode, 0) << twice.err;
+    EXPECT_EQ(twice.out, "-: OK\n-: OK\n");
+
+    kt::TempDir scratch;
+    const std::string tmp = scratch.path("tmp");
+    std::filesystem::create_directory(tmp);
+    const std::string copyHoldsTheStart =
+        "[ \"$(cat " + tmp + "/*/1/* 2>/dev/null)\" = fL ]";
+    const PlayerRun pieces = runPlayerShell(
+        "{ printf fL; i=0; until " + copyHoldsTheStart + " || [ $i -ge 3000 ]; do sleep 0.01; i=$((i+1)); done; "
+        "tail -c +3 " + file.path + "; } | TMPDIR=" + tmp + " PLAYER verify -");
+    EXPECT_EQ(pieces.exitCode, 0) << pieces.err;
+    EXPECT_EQ(pieces.out, "-: OK\n");
+}
+
 }  // namespace
 }  // namespace player_test

@@ -61,7 +61,7 @@ PlayerRun runPlayerShell(const std::string& shell) {
 }
 
 BackgroundPlayer::BackgroundPlayer(const std::vector<std::string>& args, int inputFd, const std::string& tmpdir,
-                                   const std::string& scratch)
+                                   const std::string& scratch, const std::vector<int>& ignored)
     : outPath_(scratch + "/background.out"), errPath_(scratch + "/background.err") {
     std::vector<std::string> words = kt::emulatorWords();
     words.push_back(KESTREL_PLAYER);
@@ -83,18 +83,28 @@ BackgroundPlayer::BackgroundPlayer(const std::vector<std::string>& args, int inp
     else posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    // The player gets the signals' default actions, whatever this process has.
+    // The player gets the signals' default actions, whatever this process
+    // has, except those it is to start with ignored: an ignored signal
+    // stays ignored across exec, so they are ignored here while it starts.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t defaults, none;
     sigemptyset(&defaults);
     for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&defaults, number);
+    std::vector<struct sigaction> previous(ignored.size());
+    for (size_t i = 0; i < ignored.size(); ++i) {
+        sigdelset(&defaults, ignored[i]);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(ignored[i], &ignore, &previous[i]);
+    }
     sigemptyset(&none);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     pid_t pid = -1;
     const int failed = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+    for (size_t i = 0; i < ignored.size(); ++i) ::sigaction(ignored[i], &previous[i], nullptr);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (failed != 0) throw std::runtime_error(std::string("cannot start the player: ") + std::strerror(failed));

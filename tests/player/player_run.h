@@ -32,12 +32,14 @@ PlayerRun runPlayerShell(const std::string& shell);
 
 // The player started and left running, so that a test can signal it.
 // Standard input is `inputFd` (or /dev/null when -1), TMPDIR is `tmpdir`,
-// and standard output and error go to files in `scratch`. A player still
-// running when the object goes is killed.
+// and standard output and error go to files in `scratch`. The signals in
+// `ignored` it is started with ignored, as nohup starts a program; the
+// others with their default actions. A player still running when the
+// object goes is killed.
 class BackgroundPlayer {
 public:
     BackgroundPlayer(const std::vector<std::string>& args, int inputFd, const std::string& tmpdir,
-                     const std::string& scratch);
+                     const std::string& scratch, const std::vector<int>& ignored = {});
     ~BackgroundPlayer();
     BackgroundPlayer(const BackgroundPlayer&) = delete;
     BackgroundPlayer& operator=(const BackgroundPlayer&) = delete;
