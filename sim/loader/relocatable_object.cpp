@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace sim::loader {
@@ -83,6 +84,10 @@ bool isDynamicSection(const Section& s) {
            s.name == ".interp";
 }
 
+// A global offset table or procedure linkage table, which the platform's
+// loader does not build: position-independent code needs them.
+bool isLinkageTable(const Section& s) { return s.name == ".got" || s.name == ".got2" || s.name == ".plt"; }
+
 std::vector<Section> readSections(const ObjectFile& file) {
     const unsigned char* header = file.at(0, sizeof(Elf32_Ehdr));
     if (std::memcmp(header, ELFMAG, SELFMAG) != 0 || header[EI_CLASS] != ELFCLASS32 ||
@@ -109,6 +114,7 @@ std::vector<Section> readSections(const ObjectFile& file) {
         s.name = file.string(names, s.nameOffset);
         if (isConstructorSection(s)) throw Refusal("constructor or destructor section " + s.name);
         if (isDynamicSection(s)) throw Refusal("dynamic section " + s.name);
+        if (isLinkageTable(s)) throw Refusal("linkage table section " + s.name);
     }
     return sections;
 }
@@ -176,16 +182,38 @@ void branch(unsigned char* place, int32_t distance, uint32_t field, int32_t reac
     storeBig32(place, (big32(place) & ~field) | (static_cast<uint32_t>(distance) & field));
 }
 
-// Bytes a relocation of that type changes.
+// The name of a relocation type, for refusals: the original PowerPC ABI's
+// and the later PC-relative halves; others by number.
+std::string typeName(uint32_t type) {
+    static const char* const names[] = {
+        "NONE", "ADDR32", "ADDR24", "ADDR16", "ADDR16_LO", "ADDR16_HI", "ADDR16_HA", "ADDR14",
+        "ADDR14_BRTAKEN", "ADDR14_BRNTAKEN", "REL24", "REL14", "REL14_BRTAKEN", "REL14_BRNTAKEN",
+        "GOT16", "GOT16_LO", "GOT16_HI", "GOT16_HA", "PLTREL24", "COPY", "GLOB_DAT", "JMP_SLOT",
+        "RELATIVE", "LOCAL24PC", "UADDR32", "UADDR16", "REL32", "PLT32", "PLTREL32", "PLT16_LO",
+        "PLT16_HI", "PLT16_HA", "SDAREL16", "SECTOFF", "SECTOFF_LO", "SECTOFF_HI", "SECTOFF_HA"};
+    if (type < std::size(names)) return std::string("R_PPC_") + names[type];
+    switch (type) {
+        case R_PPC_REL16: return "R_PPC_REL16";
+        case R_PPC_REL16_LO: return "R_PPC_REL16_LO";
+        case R_PPC_REL16_HI: return "R_PPC_REL16_HI";
+        case R_PPC_REL16_HA: return "R_PPC_REL16_HA";
+        default: return std::to_string(type);
+    }
+}
+
+// Bytes a relocation of that type changes. The platform's loader knows the
+// types that its compilers emit for code without position independence,
+// and no others.
 uint32_t fieldSize(uint32_t type) {
     switch (type) {
         case R_PPC_ADDR16_LO:
         case R_PPC_ADDR16_HI:
-        case R_PPC_ADDR16_HA:
-        case R_PPC_REL16_LO:
-        case R_PPC_REL16_HI:
-        case R_PPC_REL16_HA: return 2;
-        default: return 4;
+        case R_PPC_ADDR16_HA: return 2;
+        case R_PPC_ADDR32:
+        case R_PPC_REL24:
+        case R_PPC_REL14:
+        case R_PPC_REL32: return 4;
+        default: throw Refusal("unknown relocation type " + typeName(type));
     }
 }
 
@@ -193,23 +221,14 @@ void applyOne(unsigned char* place, uint32_t type, uint32_t target, int32_t adde
     const uint32_t value = target + static_cast<uint32_t>(addend);
     const auto pcRelative = static_cast<int32_t>(value - abi::addressOf(place));
     switch (type) {
-        case R_PPC_NONE: return;
         case R_PPC_ADDR32: return storeBig32(place, value);
         case R_PPC_ADDR16_LO: return storeBig16(place, value);
         case R_PPC_ADDR16_HI: return storeBig16(place, value >> 16);
         case R_PPC_ADDR16_HA: return storeBig16(place, (value + 0x8000) >> 16);
         case R_PPC_REL24: return branch(place, pcRelative, 0x03FFFFFC, 1 << 25);
         case R_PPC_REL14: return branch(place, pcRelative, 0x0000FFFC, 1 << 15);
-        // libgcc's calls through the procedure linkage table reach routines
-        // of the object itself: a plain branch. The addend names the
-        // caller's table, which a direct branch does not use.
-        case R_PPC_PLTREL24:
-            return branch(place, static_cast<int32_t>(target - abi::addressOf(place)), 0x03FFFFFC, 1 << 25);
         case R_PPC_REL32: return storeBig32(place, static_cast<uint32_t>(pcRelative));
-        case R_PPC_REL16_LO: return storeBig16(place, static_cast<uint32_t>(pcRelative));
-        case R_PPC_REL16_HI: return storeBig16(place, static_cast<uint32_t>(pcRelative) >> 16);
-        case R_PPC_REL16_HA: return storeBig16(place, (static_cast<uint32_t>(pcRelative) + 0x8000) >> 16);
-        default: throw Refusal("unknown relocation type " + std::to_string(type));
+        default: throw Refusal("unknown relocation type " + typeName(type));
     }
 }
 

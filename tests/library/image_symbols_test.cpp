@@ -132,56 +132,20 @@ RelocationCounts relocationsOf(const std::string& listing, Take take) {
     return counts;
 }
 
-// Absolute and PC-relative relocations only. The position-independent kinds
-// come from libgcc alone: exactly as many as the libgcc routines the image
-// took bring with them.
+// Absolute and PC-relative relocations only, the kinds the platform's
+// compilers emit for code without position independence, and no global
+// offset table or procedure linkage table: the platform's loader builds none.
 TEST(ImageSymbols, RelocatableObjectUsesOnlyTheRelocationsTheLoaderKnows) {
     const std::set<std::string> absoluteAndRelative = {"R_PPC_ADDR32", "R_PPC_ADDR16_LO", "R_PPC_ADDR16_HI",
                                                        "R_PPC_ADDR16_HA", "R_PPC_REL24", "R_PPC_REL14",
                                                        "R_PPC_REL32"};
-    const std::set<std::string> positionIndependent = {"R_PPC_PLTREL24", "R_PPC_REL16_HA", "R_PPC_REL16_LO"};
     const RelocationCounts image = relocationsOf(readelf("-r", imagePath("kestrel")), [](const std::string&) {
         return true;
     });
     ASSERT_FALSE(image.empty());
-    RelocationCounts imagePic;
-    for (const auto& [type, count] : image) {
-        if (positionIndependent.count(type) != 0) {
-            imagePic[type] = count;
-        } else {
-            EXPECT_EQ(absoluteAndRelative.count(type), 1u) << type;
-        }
-    }
-
-    // The libgcc members whose routines are in the image (as local symbols).
-    std::set<std::string> imageNames;
-    std::istringstream imageSymbols(readelf("-s", imagePath("kestrel")));
-    for (std::string line; std::getline(imageSymbols, line);) {
-        std::istringstream fields(line);
-        std::string num, value, size, type, bind, visibility, index, name;
-        if (fields >> num >> value >> size >> type >> bind >> visibility >> index >> name && type == "FUNC") {
-            imageNames.insert(name);
-        }
-    }
-    std::set<std::string> taken;
-    std::istringstream members(readelf("-s", KESTREL_IMAGE_LIBGCC));
-    std::string member;
-    for (std::string line; std::getline(members, line);) {
-        if (line.rfind("File: ", 0) == 0) member = line.substr(6);
-        std::istringstream fields(line);
-        std::string num, value, size, type, bind, visibility, index, name;
-        if (fields >> num >> value >> size >> type >> bind >> visibility >> index >> name && type == "FUNC" &&
-            bind == "GLOBAL" && index != "UND" && imageNames.count(name) != 0) {
-            taken.insert(member);
-        }
-    }
-    EXPECT_FALSE(taken.empty());
-    RelocationCounts libgccPic;
-    for (const auto& [type, count] : relocationsOf(readelf("-r", KESTREL_IMAGE_LIBGCC),
-                                                   [&](const std::string& file) { return taken.count(file) != 0; })) {
-        if (positionIndependent.count(type) != 0) libgccPic[type] = count;
-    }
-    EXPECT_EQ(imagePic, libgccPic);
+    for (const auto& [type, count] : image) EXPECT_EQ(absoluteAndRelative.count(type), 1u) << type << ": " << count;
+    const std::string sections = readelf("-SW", imagePath("kestrel"));
+    for (const char* table : {"] .got ", "] .got2 ", "] .plt "}) EXPECT_EQ(sections.find(table), std::string::npos) << table;
 }
 #endif
 

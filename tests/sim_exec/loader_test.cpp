@@ -146,7 +146,7 @@ TEST_F(LoaderTest, ImagesThatAreNotLibrariesAreRefused) {
 #if defined(__powerpc__)
         {"simexec-undefined.library", "undefined symbol simexecTestNowhere"},
         {"simexec-constructor.library", "constructor or destructor section .init_array"},
-        {"simexec-unknownreloc.library", "unknown relocation type 24"},
+        {"simexec-unknownreloc.library", "unknown relocation type R_PPC_UADDR32"},
 #endif
         {"simexec-missing.library", ""},
         {"../sim_exec/simexec-test.library", ""},

@@ -180,6 +180,19 @@ struct Damage {
     const char* why;
 };
 
+// Gives section `name` the name `other`, written over its own (no longer).
+void rename(ObjectBytes& object, const std::string& name, const std::string& other) {
+    const uint32_t names = loadBig16(&object.bytes[50]);
+    unsigned char* text = object.contents({names, object.field(object.sectionIndex(name), kName)});
+    std::memcpy(text, other.c_str(), other.size() + 1);
+}
+
+// Makes the first relocation of type `from` in `table` one of type `to`.
+void retype(ObjectBytes& object, const char* table, uint32_t from, uint32_t to) {
+    unsigned char* r = object.firstRelocation(object.sectionIndex(table), from);
+    storeBig32(r + 4, ELF32_R_INFO(ELF32_R_SYM(loadBig32(r + 4)), to));
+}
+
 // Sets the first structure-initialisation command to `command`.
 void firstCommand(ObjectBytes& object, std::vector<unsigned char> command) {
     std::copy(command.begin(), command.end(), object.contents(object.structInit()));
@@ -274,6 +287,34 @@ const Damage cases[] = {
          storeBig32(r + 8, loadBig32(r) + (1u << 25));
      },
      "branch out of reach"},
+
+    // What only position-independent code needs: the platform's loader
+    // knows the relocations of code without it, and builds no global
+    // offset table or procedure linkage table.
+    {"a call through the procedure linkage table",
+     [](ObjectBytes& object) { retype(object, ".rela.text", R_PPC_REL24, R_PPC_PLTREL24); },
+     "unknown relocation type R_PPC_PLTREL24"},
+    {"the high half of a PC-relative address",
+     [](ObjectBytes& object) { retype(object, ".rela.text", R_PPC_ADDR16_HA, R_PPC_REL16_HA); },
+     "unknown relocation type R_PPC_REL16_HA"},
+    {"the low half of a PC-relative address",
+     [](ObjectBytes& object) { retype(object, ".rela.text", R_PPC_ADDR16_LO, R_PPC_REL16_LO); },
+     "unknown relocation type R_PPC_REL16_LO"},
+    {"a word relative to the global offset table",
+     [](ObjectBytes& object) { retype(object, ".rela.text", R_PPC_ADDR16_LO, R_PPC_GOT16); },
+     "unknown relocation type R_PPC_GOT16"},
+    {"an empty relocation",
+     [](ObjectBytes& object) { retype(object, ".rela.rodata", R_PPC_ADDR32, R_PPC_NONE); },
+     "unknown relocation type R_PPC_NONE"},
+    {"a relocation type no ABI names",
+     [](ObjectBytes& object) { retype(object, ".rela.rodata", R_PPC_REL32, 200); },
+     "unknown relocation type 200"},
+    {"a .got2 section", [](ObjectBytes& object) { rename(object, ".comment", ".got2"); },
+     "linkage table section .got2"},
+    {"a .got section", [](ObjectBytes& object) { rename(object, ".comment", ".got"); },
+     "linkage table section .got"},
+    {"a .plt section", [](ObjectBytes& object) { rename(object, ".comment", ".plt"); },
+     "linkage table section .plt"},
 
     // The resident tag's pointers.
     {"the tag's name outside the image",
