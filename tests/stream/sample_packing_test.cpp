@@ -11,6 +11,12 @@
 #include "stream/sample_packing.h"
 #include "tests/fixtures/dither_model.h"
 
+// The instantiations' prefix: the suite also runs over the one-by-one dither
+// loop alone (tests/stream/CMakeLists.txt).
+#ifndef KESTREL_PACKING_LOOP
+#define KESTREL_PACKING_LOOP Cases
+#endif
+
 namespace {
 
 struct PackCase {
@@ -59,7 +65,7 @@ TEST_P(SamplePacking, GivesBigEndianElements) {
     EXPECT_EQ(elements[count], 0xA5A5A5A5u) << "wrote past the frame";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SamplePacking, testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(KESTREL_PACKING_LOOP, SamplePacking, testing::ValuesIn(kCases),
                          [](const auto& info) {
                              std::string name = info.param.name;
                              for (char& ch : name)
@@ -125,7 +131,7 @@ TEST_P(SamplePackingLong, EveryElementOfALongFrame) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SamplePackingLong, testing::ValuesIn(longCases()), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(KESTREL_PACKING_LOOP, SamplePackingLong, testing::ValuesIn(longCases()), [](const auto& info) {
     return std::to_string(info.param.bitsPerSample) + "bits_" + std::to_string(info.param.channels) + "ch_offset" +
            std::to_string(info.param.offset) + "_from" + std::to_string(info.param.firstSample) +
            (info.param.silentRight ? "_silent_right" : "");
