@@ -22,21 +22,31 @@ U32 rotate(U32 x) {
     return vec_rl(x, vec_splats(static_cast<unsigned int>(R)));
 }
 
-// The dither words of eight sample instants: `a` holds q..q+3, `b` the
-// same q times kWeyl plus kKey.
+using U16 = __vector unsigned short;
+
+// Each 16-bit half of x times that of k, plus that of y (vmladduhm).
+U32 halvesTimesPlus(U32 x, uint32_t k, U32 y) {
+    const U16 factor = reinterpret_cast<U16>(vec_splats(k));
+    return reinterpret_cast<U32>(vec_mladd(reinterpret_cast<U16>(x), factor, reinterpret_cast<U16>(y)));
+}
+
+// The dither words of eight sample instants, from the counters of their
+// group: `a` holds q..q+3 after the first round's addition, q * (1 +
+// kWeyl) + kKey, which is a counter too; `b` the same q times kWeyl plus
+// kKey.
 struct Words {
     U32 first, second;
 };
-Words hashGroup(U32 a, U32 b) {
-    a += b;
+[[gnu::always_inline]] inline Words hashGroup(U32 a, U32 b) {
     b = rotate<16>(b) ^ a;
     a += b;
     b = rotate<8>(b) ^ a;
-    a += b;
-    b = rotate<15>(b) ^ a;
-    a += b;
-    b = rotate<16>(b) ^ a;
-    return {a, b};
+    b = halvesTimesPlus(b, kMulB, vec_splats(0u));
+    a = halvesTimesPlus(a, kMulA, b);
+    b = rotate<8>(b) ^ a;
+    a = halvesTimesPlus(a, kMulB, b);
+    const U32 taken = vec_splats(kEvenLowBits);
+    return {a & taken, b & taken};
 }
 
 // One channel's dither: the weights pick its two bytes of each word (the
@@ -82,13 +92,13 @@ struct VectorLoop {
           first(reinterpret_cast<const S32*>(f.first + from)),
           second(reinterpret_cast<const S32*>(f.second + from)),
           bits(f.scaleBits),
-          a(vec_splats(group) + U32{0, 1, 2, 3}),
+          a(vec_splats(group * (1 + kWeyl) + kKey) + U32{0, 1 + kWeyl, 2 * (1 + kWeyl), 3 * (1 + kWeyl)}),
           b(vec_splats(group * kWeyl + kKey) + U32{0, kWeyl, 2 * kWeyl, 3 * kWeyl}) {}
 
     // The words of the next group of eight.
     Words nextWords() {
         const Words w = hashGroup(a, b);
-        a += vec_splats(kGroup);
+        a += vec_splats(kGroup * (1 + kWeyl));
         b += vec_splats(kGroup * kWeyl);
         return w;
     }

@@ -12,26 +12,44 @@
 // The rule, which the vector loops compute exactly:
 //
 //   word(n)  for the sample number n (its low 32 bits): q = n with bit 2
-//            cleared, a = q, b = q * kWeyl + kKey, four rounds of
-//            a += b; b = rotl(b, r) ^ a with r = 16, 8, 15, 16; the word is
-//            b when bit 2 of n is set, else a. One word serves both channels,
-//            and one hash of q serves the eight sample instants q..q+7.
-//   dither   channel 0: bits 31..24 + bits 15..8 of the word - 127;
-//            channel 1: bits 23..16 + bits 7..0 - 127. The sum of two
-//            uniform bytes is triangular over +-255/256 of an output step,
-//            centred half a step up so that the shift below rounds.
+//            cleared, a = q, b = q * kWeyl + kKey; two rounds of
+//            a += b; b = rotl(b, r) ^ a with r = 16, 8; then, each 16-bit
+//            half on its own (modulo 2^16), b = b * kMulB and
+//            a = a * kMulA + b; b = rotl(b, 8) ^ a; a = a * kMulB + b
+//            (halfwise again). The word is b when bit 2 of n is set, else
+//            a. One word serves both channels, and one hash of q serves
+//            the eight sample instants q..q+7.
+//   dither   channel 0: bits 31..24 + bits 15..9 times 2 of the word - 127;
+//            channel 1: bits 23..16 + bits 7..1 times 2 - 127. A uniform
+//            byte plus an even one is triangular over +-255/256 of an
+//            output step; its mean, 127 + 127 - 127, is exactly what the
+//            shift below needs to round without bias.
 //   sample   scaled to 24 bits (shifted up, or down for deeper ones),
 //            plus the dither, shifted right by 8, saturated to 16 bits.
 //
 // An exact channel has dither 0 and no offset: its samples are shifted
-// down unchanged. The hash takes only adds, xors and rotations, which the
-// vector units of both targets have (AltiVec has no 32-bit multiply).
+// down unchanged. The hash takes adds, xors, rotations and 16-bit
+// multiplies, which the vector units of both targets have (AltiVec has no
+// 32-bit multiply). The multiplies carry every bit of a half into its high
+// byte and the rotation by 8 brings high bytes low: the rounds alone mix
+// too weakly for neighbouring instants to look independent.
 namespace dither {
 
 constexpr uint32_t kWeyl = 0x9E3779B9u;
 constexpr uint32_t kKey = 0x6A09E667u;
+constexpr uint32_t kMulA = 0x9E3779B9u;  // both halves odd
+constexpr uint32_t kMulB = 0xB5AD4ECBu;
+constexpr uint32_t kEvenLowBits = 0xFFFFFEFEu;  // the word's bits that the dither takes
 constexpr int32_t kRoundingOffset = -127;
 constexpr uint32_t kGroup = 8;  // sample instants per hash of q
+
+// Each 16-bit half of x times that of k, and plus that of y, modulo 2^16.
+inline uint32_t halvesTimes(uint32_t x, uint32_t k) {
+    return ((x >> 16) * (k >> 16)) << 16 | (((x & 0xffffu) * (k & 0xffffu)) & 0xffffu);
+}
+inline uint32_t halvesPlus(uint32_t x, uint32_t y) {
+    return ((x & 0xffff0000u) + (y & 0xffff0000u)) | ((x + y) & 0xffffu);
+}
 
 inline uint32_t word(uint32_t n) {
     const uint32_t q = n & ~4u;
@@ -41,11 +59,11 @@ inline uint32_t word(uint32_t n) {
     b = std::rotl(b, 16) ^ a;
     a += b;
     b = std::rotl(b, 8) ^ a;
-    a += b;
-    b = std::rotl(b, 15) ^ a;
-    a += b;
-    b = std::rotl(b, 16) ^ a;
-    return (n & 4) != 0 ? b : a;
+    b = halvesTimes(b, kMulB);
+    a = halvesPlus(halvesTimes(a, kMulA), b);
+    b = std::rotl(b, 8) ^ a;
+    a = halvesPlus(halvesTimes(a, kMulB), b);
+    return ((n & 4) != 0 ? b : a) & kEvenLowBits;
 }
 
 inline int32_t byteOf(uint32_t w, int shift) { return static_cast<int32_t>((w >> shift) & 0xffu); }

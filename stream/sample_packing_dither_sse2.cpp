@@ -20,35 +20,43 @@ __m128i rotate(__m128i x) {
     }
 }
 
+// The dither words of eight sample instants, from the counters of their
+// group: `a` holds q..q+3 after the first round's addition, q * (1 +
+// kWeyl) + kKey, which is a counter too; `b` the same q times kWeyl plus
+// kKey. The words keep the bits kEvenLowBits drops: channelBytes drops
+// them.
 struct Words {
     __m128i first, second;
 };
-Words hashGroup(__m128i a, __m128i b) {
-    a = _mm_add_epi32(a, b);
+[[gnu::always_inline]] inline Words hashGroup(__m128i a, __m128i b) {
+    const __m128i mulB = _mm_set1_epi32(static_cast<int>(kMulB));
     b = _mm_xor_si128(rotate<16>(b), a);
     a = _mm_add_epi32(a, b);
     b = _mm_xor_si128(rotate<8>(b), a);
-    a = _mm_add_epi32(a, b);
-    b = _mm_xor_si128(rotate<15>(b), a);
-    a = _mm_add_epi32(a, b);
-    b = _mm_xor_si128(rotate<16>(b), a);
+    b = _mm_mullo_epi16(b, mulB);
+    a = _mm_add_epi16(_mm_mullo_epi16(a, _mm_set1_epi32(static_cast<int>(kMulA))), b);
+    b = _mm_xor_si128(rotate<8>(b), a);
+    a = _mm_add_epi16(_mm_mullo_epi16(a, mulB), b);
     return {a, b};
 }
 
-// One channel's dither: channel 0 takes the high byte of each 16-bit half
-// of the word, channel 1 the low byte; pmaddwd sums the two halves.
+// One channel's dither from the 16-bit halves of each word (the high half
+// is the second in memory): channel 0 takes bits 31..24 and 15..9,
+// channel 1 bits 23..16 and 7..1, in place (one instruction each);
+// pmaddwd weighs them 1 and 2 and sums them.
 struct ChannelVector {
     __m128i weights;
     __m128i offset;
-    explicit ChannelVector(const ChannelRule& rule)
-        : weights(_mm_set1_epi32(rule.dithered ? 0x00010001 : 0)),
+    ChannelVector(const ChannelRule& rule, uint32_t c)
+        : weights(_mm_set1_epi32(!rule.dithered ? 0 : c == 0 ? 0x00010002 : 0x00010001)),
           offset(_mm_set1_epi32(rule.dithered ? kRoundingOffset : 0)) {}
 };
 
 template <uint32_t C>
 __m128i channelBytes(__m128i word) {
-    if constexpr (C == 0) return _mm_srli_epi16(word, 8);
-    return _mm_and_si128(word, _mm_set1_epi32(0x00ff00ff));
+    // (half * 256) >> 16 is bits 15..8 of the half, (half * 128) >> 16 bits 15..9.
+    if constexpr (C == 0) return _mm_mulhi_epu16(word, _mm_set1_epi32(0x01000080));
+    return _mm_and_si128(word, _mm_set1_epi32(0x00ff00fe));
 }
 
 template <Scale S, uint32_t C>
@@ -65,17 +73,20 @@ __m128i bigEndian(__m128i v) { return _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srl
 
 template <Scale S, bool Mono>
 void packVector(const Frame& f, uint32_t n, uint32_t from, uint32_t to) {
-    const ChannelVector c0(f.rule[0]);
-    const ChannelVector c1(f.rule[1]);
+    const ChannelVector c0(f.rule[0], 0);
+    const ChannelVector c1(f.rule[1], 1);
     uint32_t* __restrict out = f.out;
     const int32_t* __restrict first = f.first;
     const int32_t* __restrict second = f.second;
     const uint32_t bits = f.scaleBits;
-    __m128i a = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(n + from)), _mm_set_epi32(3, 2, 1, 0));
+    constexpr uint32_t kStepA = 1 + kWeyl;
+    __m128i a = _mm_add_epi32(_mm_set1_epi32(static_cast<int>((n + from) * kStepA + kKey)),
+                              _mm_set_epi32(static_cast<int>(3 * kStepA), static_cast<int>(2 * kStepA),
+                                            static_cast<int>(kStepA), 0));
     __m128i b = _mm_add_epi32(_mm_set1_epi32(static_cast<int>((n + from) * kWeyl + kKey)),
                               _mm_set_epi32(static_cast<int>(3 * kWeyl), static_cast<int>(2 * kWeyl),
                                             static_cast<int>(kWeyl), 0));
-    const __m128i stepA = _mm_set1_epi32(static_cast<int>(kGroup));
+    const __m128i stepA = _mm_set1_epi32(static_cast<int>(kGroup * kStepA));
     const __m128i stepB = _mm_set1_epi32(static_cast<int>(kGroup * kWeyl));
     for (uint32_t i = from; i < to; i += kGroup) {
         const Words w = hashGroup(a, b);
