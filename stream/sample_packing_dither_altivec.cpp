@@ -13,6 +13,7 @@ namespace {
 using U32 = __vector unsigned int;
 using S32 = __vector signed int;
 using U8 = __vector unsigned char;
+using U16 = __vector unsigned short;
 using S16 = __vector signed short;
 
 constexpr uintptr_t kVectorBytes = 16;
@@ -21,8 +22,6 @@ template <int R>
 U32 rotate(U32 x) {
     return vec_rl(x, vec_splats(static_cast<unsigned int>(R)));
 }
-
-using U16 = __vector unsigned short;
 
 // Each 16-bit half of x times that of k, plus that of y (vmladduhm).
 U32 halvesTimesPlus(U32 x, uint32_t k, U32 y) {
@@ -33,7 +32,7 @@ U32 halvesTimesPlus(U32 x, uint32_t k, U32 y) {
 // The dither words of eight sample instants, from the counters of their
 // group: `a` holds q..q+3 after the first round's addition, q * (1 +
 // kWeyl) + kKey, which is a counter too; `b` the same q times kWeyl plus
-// kKey.
+// kKey. The words keep only the bits the dither takes (kEvenLowBits).
 struct Words {
     U32 first, second;
 };

@@ -22,8 +22,9 @@
 //   dither   channel 0: bits 31..24 + bits 15..9 times 2 of the word - 127;
 //            channel 1: bits 23..16 + bits 7..1 times 2 - 127. A uniform
 //            byte plus an even one is triangular over +-255/256 of an
-//            output step; its mean, 127 + 127 - 127, is exactly what the
-//            shift below needs to round without bias.
+//            output step; its mean, 127.5 + 127 - 127, is the half step
+//            that the flooring shift below needs to round without bias
+//            (two uniform bytes and -127 would be 1/512 of a step high).
 //   sample   scaled to 24 bits (shifted up, or down for deeper ones),
 //            plus the dither, shifted right by 8, saturated to 16 bits.
 //
