@@ -2,9 +2,9 @@
 // it: 24-bit stereo samples of value 1, every one dithered, packed frame by
 // frame as the image packs them; of each channel's error the averaged
 // spectrum (no line above the noise floor), the autocorrelation over lags 1
-// to 20,000 (none beyond the noise) and the mean (no bias). A generator
-// with too few rounds shows lines and lags here; rounding with a constant
-// offset on two uniform bytes shows a bias of half a dither step.
+// to 20,000 (none beyond the noise) and the mean (no bias). A hash that
+// mixes too little shows lines and lags here; flooring two uniform bytes
+// with a whole-number offset shows a mean error of 1/512 of a step.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -172,7 +172,7 @@ std::vector<std::vector<double>> errorsOfValueOne(size_t instants) {
 }
 
 // 2^23 samples (190 s at 44.1 kHz). The limits lie above what an ideal
-// source gives over this many bins and lags (about z 4.6 and 4.5 sigma).
+// source gives over this many bins and lags (z about 5, 4 to 4.5 sigma).
 TEST(DitherMeasurement, NoLineLagOrBiasInEitherChannel) {
     constexpr size_t kInstants = size_t{1} << 23;
     const std::vector<Findings> findings = measure(errorsOfValueOne(kInstants));
