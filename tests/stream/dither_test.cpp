@@ -1,6 +1,8 @@
 // Deep streams reach 16 bits through dither: on a quiet sine the plug-in's
 // harmonics stay far below truncation's and its mean error near zero;
-// silence and wasted bits stay exact. (Seeks: the player's tests.)
+// silence and wasted bits stay exact; the frame after a gap's silence is
+// dithered as the model says. (Seeks: the player's tests; the generator's
+// structure: dither_measurement_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -104,6 +106,32 @@ TEST_F(Dither, ExactWhereNothingIsDropped) {
         ASSERT_TRUE(decoded.ok());
         EXPECT_TRUE(play(file.path) == fixtures::packPcm(decoded.samples, 24)) << static_cast<int>(signal);
     }
+}
+
+// A 24-bit stream whose 99-sample frame is cut out: libFLAC writes its 99
+// silent samples and then the next frame within one decoding step, so that
+// frame starts 99 elements into the FrameBuffer, where its sample arrays
+// and the FrameBuffer are aligned differently. The silence is shifted
+// exactly, the frame dithered whole, each sample by its own position.
+TEST_F(Dither, TheFrameAfterAGapWhoseSilenceIsNotWholeVectors) {
+    fixtures::GapStream gap{"deep_skip_99",
+                            {.sampleRate = 8099,
+                             .bitsPerSample = 24,
+                             .frames = 4099 * 6,
+                             .blockSizes = {4000, 99},
+                             .stateTotalSamples = true},
+                            {3},
+                            1,
+                            true};
+    const fixtures::FlacFile file = fixtures::writeGapStream(scratch.path("deep_gap.flac"), gap);
+    const fixtures::ReferenceDecode decoded = fixtures::referenceDecode(file.path, true);
+    ASSERT_TRUE(decoded.ok()) << decoded.errors;
+    ASSERT_TRUE(decoded.samples == fixtures::gapFilledSamples(file, gap.removed))
+        << "the reference decoder fills the gap as libFLAC does";
+    std::vector<fixtures::FrameSpan> frames;
+    for (const fixtures::FrameInfo& frame : file.frames) frames.push_back({frame.firstSample, frame.blockSize});
+    const std::vector<uint8_t> expected = fixtures::reducedPcm(decoded.samples, 24, frames);
+    EXPECT_TRUE(play(file.path) == expected) << "the PCM differs from the reference decode brought to 16 bits";
 }
 
 }  // namespace

@@ -11,6 +11,12 @@
 #include "stream/sample_packing.h"
 #include "tests/fixtures/dither_model.h"
 
+// The instantiations' prefix: the suite also runs over the one-by-one dither
+// loop alone (tests/stream/CMakeLists.txt).
+#ifndef KESTREL_PACKING_LOOP
+#define KESTREL_PACKING_LOOP Cases
+#endif
+
 namespace {
 
 struct PackCase {
@@ -59,7 +65,7 @@ TEST_P(SamplePacking, GivesBigEndianElements) {
     EXPECT_EQ(elements[count], 0xA5A5A5A5u) << "wrote past the frame";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SamplePacking, testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(KESTREL_PACKING_LOOP, SamplePacking, testing::ValuesIn(kCases),
                          [](const auto& info) {
                              std::string name = info.param.name;
                              for (char& ch : name)
@@ -72,12 +78,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, SamplePacking, testing::ValuesIn(kCases),
 // their alignment handling: every element must match the model (for deep
 // streams) or the single-sample shift. Depths 32, 24, 20, 16 and 12 take
 // every scaling; a silent channel beside a loud one keeps the exact shift.
+// The FrameBuffer's place may differ from the sample arrays' (a frame after
+// a gap's silence, or after a trimmed one), and a frame may lose bits in
+// its last sample alone, which still dithers the channel.
 struct LongCase {
     uint32_t bitsPerSample;
     uint32_t channels;
     uint32_t offset;       // elements from the start of the arrays
     uint64_t firstSample;  // the frame's first sample number
     bool silentRight = false;
+    uint32_t elementsAhead = 0;  // the FrameBuffer's offset minus the sample arrays'
+    bool onlyLastLosesBits = false;
 };
 
 std::vector<LongCase> longCases() {
@@ -90,6 +101,15 @@ std::vector<LongCase> longCases() {
     cases.push_back({20, 1, 0, 6});
     cases.push_back({24, 2, 0, 0xFFFFFFFDull, true});   // across the 32-bit wrap of the sample number
     cases.push_back({20, 2, 2, (1ull << 33) + 5, true});
+    // The FrameBuffer aligned where the arrays are not, and the other way.
+    for (uint32_t ahead : {1u, 2u, 3u}) {
+        cases.push_back({24, 2, 0, 8, false, ahead});
+        cases.push_back({24, 1, 0, 4096, false, ahead});
+        cases.push_back({20, 2, 4 - ahead, 12288, false, ahead});
+    }
+    cases.push_back({24, 2, 1, 0, false, 3});
+    cases.push_back({32, 2, 2, 16, false, 2});
+    for (uint32_t bits : {24u, 17u, 32u}) cases.push_back({bits, 2, 0, 40960, false, 0, true});
     return cases;
 }
 
@@ -98,37 +118,55 @@ class SamplePackingLong : public testing::TestWithParam<LongCase> {};
 TEST_P(SamplePackingLong, EveryElementOfALongFrame) {
     const LongCase& c = GetParam();
     constexpr uint32_t kCount = 4099;
+    const uint32_t dropped = c.bitsPerSample > 16 ? c.bitsPerSample - 16 : 0;
     std::vector<int32_t> left(kCount + c.offset), right(kCount + c.offset);
     for (uint32_t i = 0; i < kCount + c.offset; ++i) {
         left[i] = static_cast<int32_t>(i * 2654435761u) >> (32 - c.bitsPerSample);
         right[i] = c.silentRight ? 0 : -left[i] / 3;
+        if (c.onlyLastLosesBits && i + 1 < kCount + c.offset) {
+            left[i] = static_cast<int32_t>(static_cast<uint32_t>(left[i]) >> dropped << dropped);
+            right[i] = static_cast<int32_t>(static_cast<uint32_t>(right[i]) >> dropped << dropped);
+        }
     }
+    if (c.onlyLastLosesBits) left.back() = right.back() = 1;
     left[c.offset] = static_cast<int32_t>((1u << (c.bitsPerSample - 1)) - 1);  // full scale must not wrap
+    if (c.onlyLastLosesBits) left[c.offset] = left[c.offset] >> dropped << dropped;
     const int32_t* channels[] = {left.data() + c.offset, right.data() + c.offset};
-    std::vector<uint32_t> elements(kCount + c.offset + 1, 0xA5A5A5A5u);
-    packSamples(elements.data() + c.offset, channels, c.channels, c.bitsPerSample, c.firstSample, kCount);
+    const uint32_t at = c.offset + c.elementsAhead;
+    std::vector<uint32_t> elements(kCount + at + 1, 0xA5A5A5A5u);
+    packSamples(elements.data() + at, channels, c.channels, c.bitsPerSample, c.firstSample, kCount);
 
     std::vector<std::vector<int32_t>> samples(c.channels);
     for (uint32_t ch = 0; ch < c.channels; ++ch) samples[ch].assign(channels[ch], channels[ch] + kCount);
     const std::vector<uint8_t> expected =
         fixtures::reducedPcm(samples, c.bitsPerSample, {{c.firstSample, kCount}}, c.firstSample);
     std::vector<uint8_t> bytes(kCount * 4);
-    std::memcpy(bytes.data(), elements.data() + c.offset, bytes.size());
+    std::memcpy(bytes.data(), elements.data() + at, bytes.size());
     for (uint32_t i = 0; i < kCount * 4; ++i) ASSERT_EQ(bytes[i], expected[i]) << "byte " << i;
-    if (c.bitsPerSample >= 16) {
+    if (c.bitsPerSample >= 16 && !c.onlyLastLosesBits) {
         EXPECT_EQ(bytes[0], 0x7F) << "full scale";
         EXPECT_EQ(bytes[1], 0xFF) << "full scale";
     }
-    EXPECT_EQ(elements[c.offset + kCount], 0xA5A5A5A5u) << "wrote past the frame";
-    for (uint32_t i = 0; i < c.offset; ++i) {
+    if (c.onlyLastLosesBits) {
+        // Dithered, the exact samples before the last one move by a step here
+        // and there; shifted exactly, none would.
+        uint32_t moved = 0;
+        for (uint32_t i = 0; i + 1 < kCount; ++i)
+            moved += static_cast<int16_t>(bytes[4 * i] << 8 | bytes[4 * i + 1]) != left[c.offset + i] >> dropped;
+        EXPECT_GT(moved, kCount / 8) << "the channel was shifted exactly";
+    }
+    EXPECT_EQ(elements[at + kCount], 0xA5A5A5A5u) << "wrote past the frame";
+    for (uint32_t i = 0; i < at; ++i) {
         EXPECT_EQ(elements[i], 0xA5A5A5A5u) << "wrote before the frame";
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SamplePackingLong, testing::ValuesIn(longCases()), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(KESTREL_PACKING_LOOP, SamplePackingLong, testing::ValuesIn(longCases()), [](const auto& info) {
     return std::to_string(info.param.bitsPerSample) + "bits_" + std::to_string(info.param.channels) + "ch_offset" +
            std::to_string(info.param.offset) + "_from" + std::to_string(info.param.firstSample) +
-           (info.param.silentRight ? "_silent_right" : "");
+           (info.param.silentRight ? "_silent_right" : "") +
+           (info.param.elementsAhead != 0 ? "_elements_ahead" + std::to_string(info.param.elementsAhead) : "") +
+           (info.param.onlyLastLosesBits ? "_only_last_loses_bits" : "");
 });
 
 }  // namespace
