@@ -68,6 +68,15 @@ void copyOwnership(int fd, const struct stat& earlier) {
     (void)!::fchmod(fd, earlier.st_mode & 07777);
 }
 
+// Whether a file of this run could be renamed over `earlier`: in a sticky
+// directory only the owner of the file or of the directory (or root) may.
+bool mayReplace(const std::string& directory, const struct stat& earlier) {
+    struct stat status;
+    const uid_t user = ::geteuid();
+    return ::stat(directory.c_str(), &status) != 0 || (status.st_mode & S_ISVTX) == 0 || user == 0 ||
+           earlier.st_uid == user || status.st_uid == user;
+}
+
 }  // namespace
 
 std::unique_ptr<OutputFile> OutputFile::open(const std::string& destination, bool force, std::string& why) {
@@ -138,13 +147,19 @@ bool OutputFile::openDirect(const std::string& target, std::string& why) {
 }
 
 bool OutputFile::openReplacement(const std::string& target, const struct stat& earlier, std::string& why) {
+    const std::string parent = fs::path(target).parent_path().string();
+    const std::string directory = parent.empty() ? "." : parent;
+    if (!mayReplace(directory, earlier)) {
+        why = "cannot replace " + shown_ + ": only its owner may replace it in " + displayPath(directory) +
+              ", a sticky directory; it is left as it was";
+        return false;
+    }
     size_t endingSize = 0;
     std::string path = replacementPattern(target, endingSize);
     fd_ = ::mkostemps(path.data(), static_cast<int>(endingSize), O_CLOEXEC);
     if (fd_ < 0) {
-        const std::string directory = fs::path(target).parent_path().string();
-        why = "cannot replace " + shown_ + ": no file can be made beside it in " +
-              displayPath(directory.empty() ? "." : directory) + " (" + reason() + "); it is left as it was";
+        why = "cannot replace " + shown_ + ": no file can be made beside it in " + displayPath(directory) + " (" +
+              reason() + "); it is left as it was";
         return false;
     }
     copyOwnership(fd_, earlier);
@@ -173,7 +188,7 @@ bool OutputFile::commit(std::string& error) {
         return false;
     }
     if (!replaced_.empty() && std::rename(path_.c_str(), replaced_.c_str()) != 0) {
-        error = "cannot replace " + shown_ + ": " + reason() + "; it is left as it was";
+        error = "cannot replace " + shown_ + ": " + reason();  // the caller says the earlier file stays
         return false;
     }
     committed_ = true;

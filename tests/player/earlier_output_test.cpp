@@ -136,7 +136,7 @@ TEST(PlayerEarlierOutput, ASymbolicLinkStaysALinkAndItsTargetIsReplacedOnlyByAWh
 // before decoding (nothing printed but the reason) and never writes in
 // place: a name too long for the replacement's, a directory with no inode
 // left, a directory another user cannot write although the file is
-// writable. A decode that could succeed is refused the same way.
+// writable, another user's file in a sticky directory. A decode that could succeed is refused the same way.
 TEST(PlayerEarlierOutput, WithNoRoomForAReplacementForceRefusesBeforeDecoding) {
     kt::TempDir scratch;
     ASSERT_EQ(::chmod(scratch.root().c_str(), 0755), 0);
@@ -152,7 +152,8 @@ TEST(PlayerEarlierOutput, WithNoRoomForAReplacementForceRefusesBeforeDecoding) {
         std::string asUser;     // a command that runs the player as another user
         std::string reason;     // strerror of the refused replacement
         std::string skip;       // why the case cannot run here
-        bool readOnly = false;  // the directory: 555, the file 666
+        mode_t directoryMode = 0755;  // the file is 666
+        std::string line = "";        // the refusal, when not "no file can be made beside it"
     };
     std::vector<Case> cases;
     cases.push_back({"a name too long for the replacement's", scratch.path("long"), std::string(245, 'n') + ".wav",
@@ -166,7 +167,15 @@ TEST(PlayerEarlierOutput, WithNoRoomForAReplacementForceRefusesBeforeDecoding) {
     const bool setpriv = std::filesystem::exists("/usr/bin/setpriv");
     cases.push_back({"a directory the user cannot write", scratch.path("readonly"), "taken.wav",
                      root ? "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups " : "", "Permission denied",
-                     root && !setpriv ? "setpriv is not installed" : "", true});
+                     root && !setpriv ? "setpriv is not installed" : "", 0555});
+    // A sticky directory (as /tmp is): a file can be made beside another
+    // user's file, but not renamed over it.
+    const std::string sticky = scratch.path("sticky");
+    cases.push_back({"another user's file in a sticky directory", sticky, "taken.wav",
+                     "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups ", "",
+                     !root ? "another user's file needs root" : !setpriv ? "setpriv is not installed" : "", 01777,
+                     "cannot replace " + sticky + "/taken.wav: only its owner may replace it in " + sticky +
+                         ", a sticky directory; it is left as it was"});
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,15 +187,17 @@ TEST(PlayerEarlierOutput, WithNoRoomForAReplacementForceRefusesBeforeDecoding) {
         const std::string earlier = c.directory + "/" + c.file;
         writeText(earlier, kEarlier);
         ASSERT_EQ(::chmod(earlier.c_str(), 0666), 0);
-        ASSERT_EQ(::chmod(c.directory.c_str(), c.readOnly ? 0555 : 0755), 0);
+        ASSERT_EQ(::chmod(c.directory.c_str(), c.directoryMode), 0);
         const std::vector<std::string> names = namesIn(c.directory);
         for (const auto& input : {inputs.cut, inputs.refused, whole}) {
             SCOPED_TRACE(input);
             const PlayerRun run = runPlayerShell(c.asUser + "PLAYER play " + input + " -f -o " + earlier);
             EXPECT_EQ(run.exitCode, 1);
             EXPECT_EQ(run.out, "") << "the stream was opened before the output was refused";
-            EXPECT_EQ(run.err, "kestrel-player: cannot replace " + earlier + ": no file can be made beside it in " +
-                                   c.directory + " (" + c.reason + "); it is left as it was\n");
+            const std::string line = !c.line.empty() ? c.line
+                                                     : "cannot replace " + earlier + ": no file can be made beside it in " +
+                                                           c.directory + " (" + c.reason + "); it is left as it was";
+            EXPECT_EQ(run.err, "kestrel-player: " + line + "\n");
             EXPECT_EQ(fileText(earlier), kEarlier);
             EXPECT_EQ(namesIn(c.directory), names);
         }
