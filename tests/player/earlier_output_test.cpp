@@ -296,17 +296,36 @@ TEST(PlayerEarlierOutput, AReplacedFileKeepsItsOwnerAndPermissions) {
     if (!root) std::printf("[  SKIPPED ] the owner of another user: setting it needs root\n");
 }
 
-// The output that is the input (here through a link) is refused naming both.
+// An output that is a file the run plays is refused, naming both, and the
+// file stays as it was: through a link, as the output of another input of
+// the run, and as standard output redirected to it (appending or in place).
 TEST(PlayerEarlierOutput, TheRefusalToOverwriteTheInputNamesIt) {
     kt::TempDir scratch;
     const std::string input = scratch.path("song.flac"), output = scratch.path("song.wav");
+    const std::string other = scratch.path("other.flac"), outDir = scratch.path("out");
     std::filesystem::copy_file(streams().mono.path, input);
+    std::filesystem::copy_file(streams().mono.path, other);
+    std::filesystem::create_directory(outDir);
     ASSERT_EQ(::symlink("song.flac", output.c_str()), 0);
-    const PlayerRun run = runPlayer({"play", input, "-f", "-o", output});
-    EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.errLines().at(0), "kestrel-player play: the output " + output +
-                                        " would overwrite the file being played, " + input);
-    EXPECT_TRUE(fileText(input) == fileText(streams().mono.path));
+    ASSERT_EQ(::symlink("../song.flac", (outDir + "/other.wav").c_str()), 0);
+    const struct {
+        std::string command, line;
+    } cases[] = {
+        {"PLAYER play " + input + " -f -o " + output,
+         "the output " + output + " would overwrite the file being played, " + input},
+        {"PLAYER play " + other + " " + input + " -f --output-dir " + outDir,
+         "the output " + outDir + "/other.wav would overwrite the file being played, " + input},
+        {"PLAYER play " + input + " -o - >>" + input, "standard output would overwrite the file being played, " + input},
+        {"PLAYER play " + input + " -o - --format wav 1<>" + input,
+         "standard output would overwrite the file being played, " + input},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const PlayerRun run = runPlayerShell(c.command);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.errLines().at(0), "kestrel-player play: " + c.line);
+        EXPECT_TRUE(fileText(input) == fileText(streams().mono.path)) << "the played file was written";
+    }
 }
 
 uint32_t big32(const std::string& s, size_t at) {
