@@ -296,8 +296,16 @@ private:
         }
         std::string why;
         sink_ = openAudioSink(output_->kind, output_->destination, options_.force, why);
-        if (!sink_) reportError(why);
-        return sink_ != nullptr;
+        if (sink_) return true;
+        // A FIFO waits for its reader: a signal then ends the wait, and is
+        // the one thing to say.
+        if (interrupted()) {
+            noteInterruptionReported();
+            fail(interruptionText());
+        } else {
+            reportError(why);
+        }
+        return false;
     }
 
     // What the stream states and the options ask, checked before anything
