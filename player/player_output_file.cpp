@@ -42,6 +42,9 @@ std::string finalTarget(const std::string& path, std::string& why) {
     return {};
 }
 
+// A FIFO or a device: written as it is, never replaced nor removed.
+bool writtenDirectly(mode_t mode) { return S_ISFIFO(mode) || S_ISCHR(mode) || S_ISBLK(mode); }
+
 // Where the bytes already written to `fd` began, when they can be
 // rewritten: a regular file not opened for appending.
 off_t rewritableOffset(int fd) {
@@ -83,13 +86,18 @@ std::unique_ptr<OutputFile> OutputFile::open(const std::string& destination, boo
     std::unique_ptr<OutputFile> out(new OutputFile);
     out->shown_ = destination == "-" ? "standard output" : displayPath(destination);
     bool opened = false;
+    struct stat followed;
     if (destination == "-") {
         opened = out->openStandardOutput(why);
+    } else if (::stat(destination.c_str(), &followed) == 0 && writtenDirectly(followed.st_mode)) {
+        // By the name given: a link through /dev/stdout or /proc/self/fd
+        // names a pipe that only the kernel can follow.
+        opened = out->openDirect(destination, why);
     } else if (const std::string target = finalTarget(destination, why); !target.empty()) {
         struct stat existing;
         if (::stat(target.c_str(), &existing) != 0) {
             opened = errno == ENOENT ? out->openNew(target, why) : out->refuse("cannot write " + out->shown_, why);
-        } else if (S_ISFIFO(existing.st_mode) || S_ISCHR(existing.st_mode) || S_ISBLK(existing.st_mode)) {
+        } else if (writtenDirectly(existing.st_mode)) {
             opened = out->openDirect(target, why);
         } else if (S_ISDIR(existing.st_mode)) {
             why = out->shown_ + " is a directory";

@@ -236,6 +236,26 @@ TEST(PlayerEarlierOutput, AFifoAsOutputIsWrittenAndNeverRemoved) {
     }
 }
 
+// A link to /dev/stdout names the pipe standard output is, which only the
+// kernel can follow (its link text is no path): the PCM goes down it, with
+// or without -f, and the link stays.
+TEST(PlayerEarlierOutput, ALinkToStandardOutputWritesThePipe) {
+    kt::TempDir scratch;
+    const std::string link = scratch.path("out.wav");
+    ASSERT_EQ(::symlink("/dev/stdout", link.c_str()), 0);
+    for (const std::string force : {"", "-f"}) {
+        SCOPED_TRACE(force);
+        std::vector<std::string> args = {"play", streams().mono.path, "-s", "-o", link};
+        if (!force.empty()) args.push_back(force);
+        const PlayerRun run = runPlayer(args);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        ASSERT_GT(run.out.size(), 44u);
+        EXPECT_TRUE(run.out.substr(44) == referenceWav(streams().mono.path));
+        EXPECT_EQ(little32(run.out, 40), run.out.size() - 44);
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+    }
+}
+
 // -f --keep-partial: a failed decode leaves the earlier file as it was and
 // keeps the partial beside it, under the name the line gives, holding
 // what its header states.
