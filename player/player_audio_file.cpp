@@ -48,11 +48,15 @@ bool AudioSink::start(uint32_t sampleRate, std::optional<uint64_t> expectedFrame
     rate_ = sampleRate;
     expected_ = expectedFrames.value_or(0);
     lengthUnknown_ = !expectedFrames;
+    // A length not known yet may pass 4 GiB: where the header is rewritten
+    // at the end, it leaves room to turn into RF64's.
+    const bool rewritable = file_->rewritableFrom() >= 0;
     if (kind_ == OutputKind::Wav && needsRf64(expected_)) header_ = rf64Header;
+    else if (kind_ == OutputKind::Wav && lengthUnknown_ && rewritable) header_ = growableWavHeader;
     else if (kind_ == OutputKind::Wav) header_ = wavHeader;
     else if (kind_ == OutputKind::Aiff) header_ = aiffHeader;
     if (header_ == nullptr) return true;
-    const Header header = header_(rate_, expected_, lengthUnknown_ && file_->rewritableFrom() < 0);
+    const Header header = header_(rate_, expected_, lengthUnknown_ && !rewritable);
     headerSize_ = header.size;
     buffer_.assign(header.bytes, header.bytes + header.size);
     return true;
@@ -94,6 +98,10 @@ bool AudioSink::keepPartial() {
     flush();  // what still cannot be written is not part of it
     const off_t from = file_->rewritableFrom();
     bool whole = from >= 0 && written_ >= headerSize_;
+    // A plain WAV header states no more than its 32-bit size holds: what
+    // lies past that is cut away with the rest.
+    if (whole && header_ == wavHeader && framesWritten() > mostPlainWavFrames())
+        written_ = headerSize_ + mostPlainWavFrames() * host::BytesPerFrame;
     if (whole) {
         const off_t end = from + off_t(headerSize_) + off_t(framesWritten() * host::BytesPerFrame);
         whole = ::ftruncate(file_->fd(), end) == 0 && rewriteHeader();

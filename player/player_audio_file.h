@@ -40,8 +40,13 @@ public:
     // that states it; false when it may be incomplete.
     bool keepPartial();
     // Passes on what is still buffered, as far as it can be written: the
-    // end of a failed decode, for a reader of a pipe or device.
-    void deliverBuffered() { flush(); }
+    // end of a failed decode, for a reader of a pipe or device. Where the
+    // output can be rewritten (standard output sent to a file), its header
+    // then states the frames that reached it.
+    void deliverBuffered() {
+        flush();
+        rewriteHeader();
+    }
     // Removes an output this run created; whether it did.
     bool discard() { return file_->discard(); }
     // The frames that reached the output.

@@ -60,6 +60,8 @@ void Header::id(const char* fourCharacters) {
 
 bool needsRf64(uint64_t frames) { return frames * host::BytesPerFrame > kMaxChunkBytes; }
 
+uint64_t mostPlainWavFrames() { return kMaxChunkBytes / host::BytesPerFrame; }
+
 std::optional<uint64_t> mostFramesOf(OutputKind kind) {
     if (kind == OutputKind::Aiff) return kAiffMostData / host::BytesPerFrame;
     return std::nullopt;
@@ -95,6 +97,22 @@ Header rf64Header(uint32_t rate, uint64_t frames, bool) {
     wavFormatChunk(h, rate);
     h.id("data");
     h.little32(kSizeInDs64);
+    return h;
+}
+
+Header growableWavHeader(uint32_t rate, uint64_t frames, bool lengthUnknown) {
+    if (needsRf64(frames)) return rf64Header(rate, frames, lengthUnknown);
+    const uint32_t data = dataBytes(frames);
+    Header h;
+    h.id("RIFF");
+    h.little32(lengthUnknown ? 0 : 4 + 36 + 24 + 8 + data);
+    h.id("WAVE");
+    h.id("JUNK");
+    h.little32(28);  // as large as ds64's body
+    for (int i = 0; i < 28; ++i) h.put(0);
+    wavFormatChunk(h, rate);
+    h.id("data");
+    h.little32(data);
     return h;
 }
 

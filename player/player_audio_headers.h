@@ -29,10 +29,16 @@ struct Header {
 using HeaderFor = Header (*)(uint32_t rate, uint64_t frames, bool lengthUnknown);
 Header wavHeader(uint32_t rate, uint64_t frames, bool lengthUnknown);
 Header rf64Header(uint32_t rate, uint64_t frames, bool lengthUnknown);
+// A WAV header that can turn into RF64's when the data passes 4 GiB: a
+// JUNK chunk holds the ds64 chunk's room, so both are the same size. For a
+// length not known in advance, on a file whose header is rewritten.
+Header growableWavHeader(uint32_t rate, uint64_t frames, bool lengthUnknown);
 Header aiffHeader(uint32_t rate, uint64_t frames, bool lengthUnknown);
 
 // Whether a WAV of this many frames needs the RF64 form.
 bool needsRf64(uint64_t frames);
+// The most frames a plain WAV header (not RF64) can state.
+uint64_t mostPlainWavFrames();
 
 // The most frames a file of this kind can describe (nothing: no limit; a
 // WAV turns into RF64). An AIFF's sizes are 32-bit: the whole file stays

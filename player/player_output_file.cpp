@@ -42,6 +42,9 @@ std::string finalTarget(const std::string& path, std::string& why) {
     return {};
 }
 
+// A FIFO or a device: written as it is, never replaced nor removed.
+bool writtenDirectly(mode_t mode) { return S_ISFIFO(mode) || S_ISCHR(mode) || S_ISBLK(mode); }
+
 // Where the bytes already written to `fd` began, when they can be
 // rewritten: a regular file not opened for appending.
 off_t rewritableOffset(int fd) {
@@ -68,19 +71,33 @@ void copyOwnership(int fd, const struct stat& earlier) {
     (void)!::fchmod(fd, earlier.st_mode & 07777);
 }
 
+// Whether a file of this run could be renamed over `earlier`: in a sticky
+// directory only the owner of the file or of the directory (or root) may.
+bool mayReplace(const std::string& directory, const struct stat& earlier) {
+    struct stat status;
+    const uid_t user = ::geteuid();
+    return ::stat(directory.c_str(), &status) != 0 || (status.st_mode & S_ISVTX) == 0 || user == 0 ||
+           earlier.st_uid == user || status.st_uid == user;
+}
+
 }  // namespace
 
 std::unique_ptr<OutputFile> OutputFile::open(const std::string& destination, bool force, std::string& why) {
     std::unique_ptr<OutputFile> out(new OutputFile);
     out->shown_ = destination == "-" ? "standard output" : displayPath(destination);
     bool opened = false;
+    struct stat followed;
     if (destination == "-") {
         opened = out->openStandardOutput(why);
+    } else if (::stat(destination.c_str(), &followed) == 0 && writtenDirectly(followed.st_mode)) {
+        // By the name given: a link through /dev/stdout or /proc/self/fd
+        // names a pipe that only the kernel can follow.
+        opened = out->openDirect(destination, why);
     } else if (const std::string target = finalTarget(destination, why); !target.empty()) {
         struct stat existing;
         if (::stat(target.c_str(), &existing) != 0) {
             opened = errno == ENOENT ? out->openNew(target, why) : out->refuse("cannot write " + out->shown_, why);
-        } else if (S_ISFIFO(existing.st_mode) || S_ISCHR(existing.st_mode) || S_ISBLK(existing.st_mode)) {
+        } else if (writtenDirectly(existing.st_mode)) {
             opened = out->openDirect(target, why);
         } else if (S_ISDIR(existing.st_mode)) {
             why = out->shown_ + " is a directory";
@@ -138,13 +155,19 @@ bool OutputFile::openDirect(const std::string& target, std::string& why) {
 }
 
 bool OutputFile::openReplacement(const std::string& target, const struct stat& earlier, std::string& why) {
+    const std::string parent = fs::path(target).parent_path().string();
+    const std::string directory = parent.empty() ? "." : parent;
+    if (!mayReplace(directory, earlier)) {
+        why = "cannot replace " + shown_ + ": only its owner may replace it in " + displayPath(directory) +
+              ", a sticky directory; it is left as it was";
+        return false;
+    }
     size_t endingSize = 0;
     std::string path = replacementPattern(target, endingSize);
     fd_ = ::mkostemps(path.data(), static_cast<int>(endingSize), O_CLOEXEC);
     if (fd_ < 0) {
-        const std::string directory = fs::path(target).parent_path().string();
-        why = "cannot replace " + shown_ + ": no file can be made beside it in " +
-              displayPath(directory.empty() ? "." : directory) + " (" + reason() + "); it is left as it was";
+        why = "cannot replace " + shown_ + ": no file can be made beside it in " + displayPath(directory) + " (" +
+              reason() + "); it is left as it was";
         return false;
     }
     copyOwnership(fd_, earlier);
@@ -173,7 +196,7 @@ bool OutputFile::commit(std::string& error) {
         return false;
     }
     if (!replaced_.empty() && std::rename(path_.c_str(), replaced_.c_str()) != 0) {
-        error = "cannot replace " + shown_ + ": " + reason() + "; it is left as it was";
+        error = "cannot replace " + shown_ + ": " + reason();  // the caller says the earlier file stays
         return false;
     }
     committed_ = true;

@@ -112,11 +112,29 @@ OutputKind kindOfDestination(const std::string& destination) {
     return *kind;
 }
 
-bool sameFile(const std::string& a, const std::string& b) {
-    struct stat first {}, second {};
-    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
-}
+// The files a run plays, by device and inode, so that no output is one.
+class PlayedFiles {
+public:
+    explicit PlayedFiles(const std::vector<std::string>& paths) {
+        for (const auto& path : paths)
+            if (struct stat status {}; path != "-" && ::stat(path.c_str(), &status) == 0)
+                files_.emplace(std::pair(status.st_dev, status.st_ino), path);
+    }
+    // The played file `output` is ("-": the file standard output was
+    // redirected to, as by `>> song.flac`), or nothing.
+    std::optional<std::string> find(const std::string& output) const {
+        struct stat status {};
+        const bool standardOutput = output == "-";
+        const int got = standardOutput ? ::fstat(STDOUT_FILENO, &status) : ::stat(output.c_str(), &status);
+        if (got != 0 || (standardOutput && !S_ISREG(status.st_mode))) return std::nullopt;
+        const auto at = files_.find(std::pair(status.st_dev, status.st_ino));
+        if (at == files_.end()) return std::nullopt;
+        return at->second;
+    }
+
+private:
+    std::map<std::pair<dev_t, ino_t>, std::string> files_;
+};
 
 // NAME.KIND for an input NAME.flac (or NAME), in `directory`.
 std::string outputBeside(const std::string& input, const std::string& directory, OutputKind kind) {
@@ -175,11 +193,15 @@ PlayOptions parsePlay(const Arguments& args) {
     const bool readsStandardInput = std::find(options.paths.begin(), options.paths.end(), "-") != options.paths.end();
     if (readsStandardInput && options.format && !options.outputDir && !toStandardOutput)
         throw UsageError("standard input has no directory to write beside: give --output-dir DIR");
+    // No output may be a file the run plays, its own input or another's.
+    const PlayedFiles played(options.paths);
     for (const auto& path : options.paths) {
         const auto output = outputOf(options, path);
-        if (output && sameFile(path, output->destination))
-            throw UsageError("the output " + displayPath(output->destination) +
-                             " would overwrite the file being played, " + displayPath(path));
+        if (!output) continue;
+        const std::string shown =
+            output->toStandardOutput() ? "standard output" : "the output " + displayPath(output->destination);
+        if (const auto input = played.find(output->destination))
+            throw UsageError(shown + " would overwrite the file being played, " + displayPath(*input));
     }
     return options;
 }
@@ -274,8 +296,16 @@ private:
         }
         std::string why;
         sink_ = openAudioSink(output_->kind, output_->destination, options_.force, why);
-        if (!sink_) reportError(why);
-        return sink_ != nullptr;
+        if (sink_) return true;
+        // A FIFO waits for its reader: a signal then ends the wait, and is
+        // the one thing to say.
+        if (interrupted()) {
+            noteInterruptionReported();
+            fail(interruptionText());
+        } else {
+            reportError(why);
+        }
+        return false;
     }
 
     // What the stream states and the options ask, checked before anything

@@ -136,7 +136,7 @@ TEST(PlayerEarlierOutput, ASymbolicLinkStaysALinkAndItsTargetIsReplacedOnlyByAWh
 // before decoding (nothing printed but the reason) and never writes in
 // place: a name too long for the replacement's, a directory with no inode
 // left, a directory another user cannot write although the file is
-// writable. A decode that could succeed is refused the same way.
+// writable, another user's file in a sticky directory. A decode that could succeed is refused the same way.
 TEST(PlayerEarlierOutput, WithNoRoomForAReplacementForceRefusesBeforeDecoding) {
     kt::TempDir scratch;
     ASSERT_EQ(::chmod(scratch.root().c_str(), 0755), 0);
@@ -152,7 +152,8 @@ TEST(PlayerEarlierOutput, WithNoRoomForAReplacementForceRefusesBeforeDecoding) {
         std::string asUser;     // a command that runs the player as another user
         std::string reason;     // strerror of the refused replacement
         std::string skip;       // why the case cannot run here
-        bool readOnly = false;  // the directory: 555, the file 666
+        mode_t directoryMode = 0755;  // the file is 666
+        std::string line = "";        // the refusal, when not "no file can be made beside it"
     };
     std::vector<Case> cases;
     cases.push_back({"a name too long for the replacement's", scratch.path("long"), std::string(245, 'n') + ".wav",
@@ -166,7 +167,15 @@ TEST(PlayerEarlierOutput, WithNoRoomForAReplacementForceRefusesBeforeDecoding) {
     const bool setpriv = std::filesystem::exists("/usr/bin/setpriv");
     cases.push_back({"a directory the user cannot write", scratch.path("readonly"), "taken.wav",
                      root ? "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups " : "", "Permission denied",
-                     root && !setpriv ? "setpriv is not installed" : "", true});
+                     root && !setpriv ? "setpriv is not installed" : "", 0555});
+    // A sticky directory (as /tmp is): a file can be made beside another
+    // user's file, but not renamed over it.
+    const std::string sticky = scratch.path("sticky");
+    cases.push_back({"another user's file in a sticky directory", sticky, "taken.wav",
+                     "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups ", "",
+                     !root ? "another user's file needs root" : !setpriv ? "setpriv is not installed" : "", 01777,
+                     "cannot replace " + sticky + "/taken.wav: only its owner may replace it in " + sticky +
+                         ", a sticky directory; it is left as it was"});
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -178,15 +187,17 @@ TEST(PlayerEarlierOutput, WithNoRoomForAReplacementForceRefusesBeforeDecoding) {
         const std::string earlier = c.directory + "/" + c.file;
         writeText(earlier, kEarlier);
         ASSERT_EQ(::chmod(earlier.c_str(), 0666), 0);
-        ASSERT_EQ(::chmod(c.directory.c_str(), c.readOnly ? 0555 : 0755), 0);
+        ASSERT_EQ(::chmod(c.directory.c_str(), c.directoryMode), 0);
         const std::vector<std::string> names = namesIn(c.directory);
         for (const auto& input : {inputs.cut, inputs.refused, whole}) {
             SCOPED_TRACE(input);
             const PlayerRun run = runPlayerShell(c.asUser + "PLAYER play " + input + " -f -o " + earlier);
             EXPECT_EQ(run.exitCode, 1);
             EXPECT_EQ(run.out, "") << "the stream was opened before the output was refused";
-            EXPECT_EQ(run.err, "kestrel-player: cannot replace " + earlier + ": no file can be made beside it in " +
-                                   c.directory + " (" + c.reason + "); it is left as it was\n");
+            const std::string line = !c.line.empty() ? c.line
+                                                     : "cannot replace " + earlier + ": no file can be made beside it in " +
+                                                           c.directory + " (" + c.reason + "); it is left as it was";
+            EXPECT_EQ(run.err, "kestrel-player: " + line + "\n");
             EXPECT_EQ(fileText(earlier), kEarlier);
             EXPECT_EQ(namesIn(c.directory), names);
         }
@@ -222,6 +233,26 @@ TEST(PlayerEarlierOutput, AFifoAsOutputIsWrittenAndNeverRemoved) {
         ASSERT_GT(wav.size(), 44u);
         EXPECT_TRUE(wav.substr(44) == referenceWav(streams().mono.path));
         EXPECT_EQ(little32(wav, 40), wav.size() - 44);
+    }
+}
+
+// A link to /dev/stdout names the pipe standard output is, which only the
+// kernel can follow (its link text is no path): the PCM goes down it, with
+// or without -f, and the link stays.
+TEST(PlayerEarlierOutput, ALinkToStandardOutputWritesThePipe) {
+    kt::TempDir scratch;
+    const std::string link = scratch.path("out.wav");
+    ASSERT_EQ(::symlink("/dev/stdout", link.c_str()), 0);
+    for (const std::string force : {"", "-f"}) {
+        SCOPED_TRACE(force);
+        std::vector<std::string> args = {"play", streams().mono.path, "-s", "-o", link};
+        if (!force.empty()) args.push_back(force);
+        const PlayerRun run = runPlayer(args);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        ASSERT_GT(run.out.size(), 44u);
+        EXPECT_TRUE(run.out.substr(44) == referenceWav(streams().mono.path));
+        EXPECT_EQ(little32(run.out, 40), run.out.size() - 44);
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
     }
 }
 
@@ -285,17 +316,36 @@ TEST(PlayerEarlierOutput, AReplacedFileKeepsItsOwnerAndPermissions) {
     if (!root) std::printf("[  SKIPPED ] the owner of another user: setting it needs root\n");
 }
 
-// The output that is the input (here through a link) is refused naming both.
+// An output that is a file the run plays is refused, naming both, and the
+// file stays as it was: through a link, as the output of another input of
+// the run, and as standard output redirected to it (appending or in place).
 TEST(PlayerEarlierOutput, TheRefusalToOverwriteTheInputNamesIt) {
     kt::TempDir scratch;
     const std::string input = scratch.path("song.flac"), output = scratch.path("song.wav");
+    const std::string other = scratch.path("other.flac"), outDir = scratch.path("out");
     std::filesystem::copy_file(streams().mono.path, input);
+    std::filesystem::copy_file(streams().mono.path, other);
+    std::filesystem::create_directory(outDir);
     ASSERT_EQ(::symlink("song.flac", output.c_str()), 0);
-    const PlayerRun run = runPlayer({"play", input, "-f", "-o", output});
-    EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.errLines().at(0), "kestrel-player play: the output " + output +
-                                        " would overwrite the file being played, " + input);
-    EXPECT_TRUE(fileText(input) == fileText(streams().mono.path));
+    ASSERT_EQ(::symlink("../song.flac", (outDir + "/other.wav").c_str()), 0);
+    const struct {
+        std::string command, line;
+    } cases[] = {
+        {"PLAYER play " + input + " -f -o " + output,
+         "the output " + output + " would overwrite the file being played, " + input},
+        {"PLAYER play " + other + " " + input + " -f --output-dir " + outDir,
+         "the output " + outDir + "/other.wav would overwrite the file being played, " + input},
+        {"PLAYER play " + input + " -o - >>" + input, "standard output would overwrite the file being played, " + input},
+        {"PLAYER play " + input + " -o - --format wav 1<>" + input,
+         "standard output would overwrite the file being played, " + input},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const PlayerRun run = runPlayerShell(c.command);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.errLines().at(0), "kestrel-player play: " + c.line);
+        EXPECT_TRUE(fileText(input) == fileText(streams().mono.path)) << "the played file was written";
+    }
 }
 
 uint32_t big32(const std::string& s, size_t at) {

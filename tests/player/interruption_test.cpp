@@ -82,6 +82,29 @@ TEST(PlayerInterruption, WhileAFifoWaitsForItsWriter) {
     expectCopyInterrupted(player, tmp, fifo);
 }
 
+// A FIFO given as output waits for its reader: an interruption then says
+// so in one line, and the FIFO stays.
+TEST(PlayerInterruption, WhileAFifoOutputWaitsForItsReader) {
+    kt::TempDir scratch;
+    const std::string tmp = scratch.path("tmp");
+    std::filesystem::create_directory(tmp);
+    const std::string fifo = scratch.path("out.wav");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string force : {"", "-f"}) {
+        SCOPED_TRACE(force);
+        std::vector<std::string> args = {"play", streams().mono.path, "-o", fifo};
+        if (!force.empty()) args.push_back(force);
+        BackgroundPlayer player(args, -1, tmp, scratch.root());
+        ASSERT_TRUE(waitUntil([&] { return player.waitsForAFifo(); }, 120)) << "the player never waited for a reader";
+        player.signal(SIGINT);
+        const PlayerRun run = player.wait();
+        EXPECT_EQ(run.exitCode, 130) << run.err;
+        EXPECT_EQ(run.err, "kestrel-player: " + streams().mono.path + ": interrupted by SIGINT\n");
+        EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+        EXPECT_TRUE(isEmptyDirectory(tmp));
+    }
+}
+
 // The decode of a 5-minute stream to a WAV file, interrupted once the
 // output has begun to fill: the copy and the partial output go, unless
 // --keep-partial keeps the output, with a header that states what it holds.

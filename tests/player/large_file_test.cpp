@@ -7,7 +7,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
+#include "tests/fixtures/damage.h"
 #include "tests/fixtures/metadata_blocks.h"
 #include "tests/player/constant_stream.h"
 #include "tests/player/player_run.h"
@@ -137,6 +139,87 @@ TEST(PlayerLargeFile, AnAiffOutputOfUnknownLengthStopsAtTheLimit) {
         << "not stopped at the limit";
     EXPECT_EQ(run.err, "kestrel-player: the AIFF output standard output reached the " + std::to_string(kAiffMostFrames) +
                            " frames an AIFF file can hold; write .wav output (RF64) for longer streams\n");
+}
+
+uint64_t little64At(const std::string& bytes, size_t at) {
+    uint64_t value = 0;
+    for (int i = 7; i >= 0; --i) value = value << 8 | uint8_t(bytes[at + i]);
+    return value;
+}
+
+// A stream of unknown length decoded to a WAV file turns into RF64 when
+// its data passes 4 GiB: the header, rewritten at the end, states every
+// frame the file holds, and the last of them is the stream's last.
+TEST(PlayerLargeFile, AWavOutputOfUnknownLengthPast4GiBBecomesRf64) {
+    kt::TempDir scratch;
+    constexpr uint64_t kTotalFrames = kPastAiffFrames * kBlock;
+    constexpr uint64_t kHeader = 80;  // RF64: RIFF, ds64, fmt and data's chunk header
+    std::error_code error;
+    const auto space = std::filesystem::space(scratch.root(), error);
+    if (error || space.available < kTotalFrames * 4 + (uint64_t{1} << 30))
+        GTEST_SKIP() << "needs " << (kTotalFrames * 4 >> 30) << " GiB free beside " << scratch.root();
+    const std::string input = scratch.path("unstated.flac");
+    ASSERT_TRUE(writeConstantStream(input, kPastAiffFrames, false));
+    const std::string out = scratch.path("long.wav");
+    const PlayerRun run = runPlayer({"play", input, "-o", out});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("wrote " + std::to_string(kTotalFrames) + " frames"), std::string::npos) << run.out;
+    ASSERT_EQ(std::filesystem::file_size(out, error), kHeader + kTotalFrames * 4);
+    std::ifstream file(out, std::ios::binary);
+    std::string header(kHeader, '\0'), last(4, '\0');
+    file.read(header.data(), kHeader);
+    file.seekg(-4, std::ios::end);
+    file.read(last.data(), 4);
+    ASSERT_TRUE(file.good());
+    EXPECT_EQ(header.substr(0, 16), std::string("RF64\xff\xff\xff\xffWAVEds64", 16));
+    EXPECT_EQ(little64At(header, 20), kHeader - 8 + kTotalFrames * 4) << "the RIFF size";
+    EXPECT_EQ(little64At(header, 28), kTotalFrames * 4) << "the data size";
+    EXPECT_EQ(little64At(header, 36), kTotalFrames) << "the frame count";
+    EXPECT_EQ(header.substr(72, 8), std::string("data\xff\xff\xff\xff", 8));
+    // The last frame ends with its two constant subframes (a zero byte and
+    // the value, big-endian, each) and its 16-bit CRC.
+    const auto frame = constantFrame(kPastAiffFrames - 1);
+    const size_t n = frame.size();
+    const std::string expected = {char(frame[n - 6]), char(frame[n - 7]), char(frame[n - 3]), char(frame[n - 4])};
+    EXPECT_EQ(last, expected) << "the data does not end with the stream's last frame";
+}
+
+uint32_t little32At(const std::string& bytes, size_t at) {
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = value << 8 | uint8_t(bytes[at + i]);
+    return value;
+}
+
+// A stream that states less than it holds goes to a plain WAV, which
+// cannot take the data past 4 GiB: the decode fails, and --keep-partial
+// keeps no more than the header states, as the line says.
+TEST(PlayerLargeFile, AKeptWavThatOutgrewItsHeaderHoldsWhatTheHeaderStates) {
+    kt::TempDir scratch;
+    constexpr uint64_t kStated = 16000 * uint64_t{kBlock};
+    constexpr uint64_t kMostPlain = (0xFFFFFFFFull - 96) / 4;  // what a plain WAV's data size can state
+    static_assert(kStated < kMostPlain && kPastAiffFrames * kBlock > kMostPlain);
+    std::error_code error;
+    const auto space = std::filesystem::space(scratch.root(), error);
+    if (error || space.available < kMostPlain * 4 + (uint64_t{1} << 30))
+        GTEST_SKIP() << "needs " << (kMostPlain * 4 >> 30) << " GiB free beside " << scratch.root();
+    const std::string input = scratch.path("understated.flac");
+    ASSERT_TRUE(writeConstantStream(input, kPastAiffFrames));
+    fixtures::lieInStreamInfo(input, {.totalSamples = kStated});
+    const std::string out = scratch.path("long.wav");
+    const PlayerRun run = runPlayer({"play", input, "-o", out, "--keep-partial"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out.find("wrote"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("; kept the partial output " + out + " (" + std::to_string(kMostPlain) + " frames, "),
+              std::string::npos)
+        << run.err;
+    ASSERT_EQ(std::filesystem::file_size(out, error), 44 + kMostPlain * 4);
+    std::ifstream file(out, std::ios::binary);
+    std::string header(44, '\0');
+    file.read(header.data(), 44);
+    ASSERT_TRUE(file.good());
+    EXPECT_EQ(header.substr(0, 4), "RIFF");
+    EXPECT_EQ(little32At(header, 4), 36 + kMostPlain * 4);
+    EXPECT_EQ(little32At(header, 40), kMostPlain * 4);
 }
 
 }  // namespace

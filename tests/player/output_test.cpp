@@ -337,6 +337,40 @@ TEST(PlayerOutput, WavAndAiffOnStandardOutputAreWhatTheReferenceWrites) {
     EXPECT_TRUE(read.out == littleEndian(fixtures::referencePcm(streams().mono.path)));
 }
 
+// Standard output sent to a file, and a decode that fails: the header,
+// written for the stated length, is corrected to the frames the file
+// holds, as it is at the end of a decode that succeeds.
+TEST(PlayerOutput, StandardOutputSentToAFileStatesWhatAFailedDecodeLeft) {
+    kt::TempDir scratch;
+    const std::string cut = scratch.path("cut.flac");
+    std::filesystem::copy_file(streams().stereo.path, cut);
+    fixtures::truncateFile(cut, streams().stereo.frames.at(5).offset);
+    const auto number = [](const std::string& bytes, size_t at, bool big) {
+        uint32_t value = 0;
+        for (int i = 0; i < 4; ++i) value = value << 8 | uint8_t(bytes[at + (big ? i : 3 - i)]);
+        return value;
+    };
+    const struct {
+        std::string format;
+        size_t header, framesAt;  // where the header states the frames (the WAV: as data bytes)
+        bool big;
+    } cases[] = {{"wav", 44, 40, false}, {"aiff", 54, 22, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        const std::string file = scratch.path("out." + c.format);
+        const PlayerRun run = runPlayerShell("PLAYER play " + cut + " -s --format " + c.format + " -o - >" + file);
+        EXPECT_EQ(run.exitCode, 1);
+        const std::string bytes = fileText(file);
+        ASSERT_GT(bytes.size(), c.header);
+        const uint64_t frames = (bytes.size() - c.header) / 4;
+        EXPECT_GT(frames, 0u);
+        EXPECT_LT(frames, streams().stereo.spec.frames);
+        EXPECT_EQ(bytes.size(), c.header + frames * 4);
+        EXPECT_EQ(number(bytes, c.framesAt, c.big), c.big ? frames : frames * 4) << "the header's frames";
+        EXPECT_EQ(number(bytes, 4, c.big), bytes.size() - 8) << "the container's size";
+    }
+}
+
 // Standard output that cannot take the PCM is refused before anything is
 // decoded (no hook lines, no "wrote"); one that fails while written is a
 // failure whose line is the only one, never a success: while decoding

@@ -119,6 +119,10 @@ BackgroundPlayer::~BackgroundPlayer() {
 
 void BackgroundPlayer::signal(int number) const { ::kill(pid_, number); }
 
+bool BackgroundPlayer::waitsForAFifo() const {
+    return fileText("/proc/" + std::to_string(pid_) + "/wchan") == "wait_for_partner";
+}
+
 PlayerRun BackgroundPlayer::wait() {
     int status = 0;
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {

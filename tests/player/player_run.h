@@ -44,6 +44,8 @@ public:
     BackgroundPlayer(const BackgroundPlayer&) = delete;
     BackgroundPlayer& operator=(const BackgroundPlayer&) = delete;
     void signal(int number) const;
+    // Whether the player waits in the kernel for a FIFO's other end.
+    bool waitsForAFifo() const;
     // Waits for the player to end (exitCode -1 when a signal ended it).
     PlayerRun wait();
 
