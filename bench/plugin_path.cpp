@@ -1,7 +1,7 @@
 #include "bench/plugin_path.h"
 
 #include "bench/process_memory.h"
-#include "library/host_conventions.h"
+#include "protocol/host_conventions.h"
 
 namespace bench {
 

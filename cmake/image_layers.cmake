@@ -1,24 +1,28 @@
 # The image's layers. Each image folder is one object library, kestrel_<folder>,
 # compiled with the image's options against an include root of its own: a
 # directory in the build tree holding links to abi/, to the folder itself and
-# to the image folders its layer may use, and nothing else. An include of
-# anything outside them (sim/, player/, host/, tests/, or a layer above) finds
-# no file and fails the build; tests/library_layers proves it for every layer.
+# to the folders its layer may use, and nothing else. An include of anything
+# outside them (sim/, player/, host/, tests/, or a layer above) finds no file
+# and fails the build; tests/library_layers proves it for every layer.
+#
+# abi/ and protocol/ are header-only and seen by both sides: the system's
+# records and calls, and what passes between the host and the plug-in.
 #
 #   platform/             abi/
-#   library/              abi/ platform/
-#   panel/                abi/ platform/ library/
-#   stream/, metadata/    abi/ platform/ library/, and each other: opening a
-#                         stream reads its metadata, ExamineFile opens a stream
+#   library/              abi/ protocol/ platform/
+#   panel/                abi/ protocol/ platform/ library/
+#   stream/, metadata/    abi/ protocol/ platform/ library/, and each other:
+#                         opening a stream reads its metadata, ExamineFile
+#                         opens a stream
 #
 # The layers in the image's link order; what each may use besides itself;
 # the layers that see libFLAC's headers.
 set(KESTREL_IMAGE_LAYERS library platform stream metadata panel)
 set(KESTREL_IMAGE_SEES_platform abi)
-set(KESTREL_IMAGE_SEES_library abi platform)
-set(KESTREL_IMAGE_SEES_panel abi platform library)
-set(KESTREL_IMAGE_SEES_stream abi platform library metadata)
-set(KESTREL_IMAGE_SEES_metadata abi platform library stream)
+set(KESTREL_IMAGE_SEES_library abi protocol platform)
+set(KESTREL_IMAGE_SEES_panel abi protocol platform library)
+set(KESTREL_IMAGE_SEES_stream abi protocol platform library metadata)
+set(KESTREL_IMAGE_SEES_metadata abi protocol platform library stream)
 set(KESTREL_IMAGE_USES_FLAC stream metadata)
 
 # The include root of `folder`'s layer, made once per configure. It holds

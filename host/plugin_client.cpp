@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "library/vector_calls.h"
+#include "protocol/vector_calls.h"
 #include "sim/emulation/emul_handle.h"
 
 namespace host {

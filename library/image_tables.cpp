@@ -11,10 +11,10 @@
 #include "library/image_address.h"
 #include "library/lifecycle.h"
 #include "library/plugin_base.h"
-#include "library/vector_calls.h"
 #include "library/vectors.h"
 #include "library/version.h"
 #include "platform/register_calls.h"
+#include "protocol/vector_calls.h"
 
 namespace image {
 namespace {

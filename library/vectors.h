@@ -1,5 +1,5 @@
 // The library's vectors, in slot order. Each implements its declaration in
-// library/vector_calls.h: the PluginBase (A6) first, then the arguments.
+// protocol/vector_calls.h: the PluginBase (A6) first, then the arguments.
 // Slots without a vector of their own answer 0.
 #pragma once
 

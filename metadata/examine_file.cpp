@@ -4,11 +4,11 @@
 
 #include "abi/registers.h"
 #include "library/constant_texts.h"
-#include "library/host_conventions.h"
 #include "library/plugin_base.h"
 #include "library/text_copy.h"
 #include "library/vectors.h"
 #include "platform/library_calls.h"
+#include "protocol/host_conventions.h"
 #include "stream/handle_lifetime.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "library/text_copy.h"
 #include "metadata/utf8.h"
 #include "platform/exec_calls.h"
-#include "stream/stream_handle.h"
+#include "protocol/stream_handle.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "library/constant_texts.h"
-#include "library/host_conventions.h"
 #include "library/plugin_base.h"
 #include "library/text_copy.h"
 #include "platform/library_calls.h"
+#include "protocol/host_conventions.h"
 
 namespace {
 

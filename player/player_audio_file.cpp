@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "abi/byteorder.h"
-#include "library/host_conventions.h"
 #include "player/player_cli.h"
 #include "player/player_standard_output.h"
+#include "protocol/host_conventions.h"
 
 namespace player {
 

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-#include "library/host_conventions.h"
 #include "library/vectors.h"
+#include "protocol/host_conventions.h"
 #include "stream/element_copy.h"
 #include "stream/frame_buffer.h"
 #include "stream/handle_access.h"

@@ -7,7 +7,6 @@
 
 #include "abi/dos_types.h"
 #include "library/constant_texts.h"
-#include "library/host_conventions.h"
 #include "library/text_copy.h"
 #include "library/vectors.h"
 #include "metadata/metadata_callback.h"
@@ -15,6 +14,7 @@
 #include "platform/dos_calls.h"
 #include "platform/exec_calls.h"
 #include "platform/library_calls.h"
+#include "protocol/host_conventions.h"
 #include "stream/delivery.h"
 #include "stream/frame_buffer.h"
 #include "stream/handle_access.h"

@@ -1,7 +1,7 @@
 // SeekStream and GetAttribute.
 #include "library/constant_texts.h"
-#include "library/host_conventions.h"
 #include "library/vectors.h"
+#include "protocol/host_conventions.h"
 #include "stream/handle_access.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "abi/operations.h"
-#include "library/vector_calls.h"
+#include "protocol/vector_calls.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // constants from one header, so only a literal catches a wrong one there.
 #include <gtest/gtest.h>
 
-#include "library/host_conventions.h"
+#include "protocol/host_conventions.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "stream/stream_handle.h"
+#include "protocol/stream_handle.h"
 #include "tests/metadata/tag_session.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "abi/byteorder.h"
-#include "library/host_conventions.h"
+#include "protocol/host_conventions.h"
 #include "tests/fixtures/file_bytes.h"
 #include "tests/metadata/tag_session.h"
 #include "tests/support/failure_sweep.h"

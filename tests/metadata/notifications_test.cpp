@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "library/host_conventions.h"
-#include "stream/stream_handle.h"
+#include "protocol/host_conventions.h"
+#include "protocol/stream_handle.h"
 #include "tests/metadata/tag_session.h"
 
 namespace host {

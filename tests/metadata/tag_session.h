@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "stream/stream_handle.h"
+#include "protocol/stream_handle.h"
 #include "tests/fixtures/flac_writer.h"
 #include "tests/metadata/case_name.h"
 #include "tests/support/plugin_host.h"

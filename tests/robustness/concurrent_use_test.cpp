@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "library/host_conventions.h"
 #include "host/plugin_client.h"
+#include "protocol/host_conventions.h"
 #include "sim/system.h"
 #include "tests/fixtures/fixtures.h"
 #include "tests/support/temp_dir.h"

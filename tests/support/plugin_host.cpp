@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "library/host_conventions.h"
+#include "protocol/host_conventions.h"
 
 namespace kt {
 namespace {

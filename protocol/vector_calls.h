@@ -8,7 +8,7 @@
 #include "abi/call_declaration.h"
 #include "abi/operations.h"
 #include "abi/utility_types.h"
-#include "library/host_conventions.h"
+#include "protocol/host_conventions.h"
 
 namespace host::call {
 
