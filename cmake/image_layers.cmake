@@ -9,20 +9,22 @@
 # records and calls, and what passes between the host and the plug-in.
 #
 #   platform/             abi/
-#   library/              abi/ protocol/ platform/
-#   panel/                abi/ protocol/ platform/ library/
-#   stream/, metadata/    abi/ protocol/ platform/ library/, and each other:
-#                         opening a stream reads its metadata, ExamineFile
-#                         opens a stream
+#   core/                 abi/
+#   library/              abi/ protocol/ platform/ core/
+#   panel/                abi/ protocol/ platform/ core/ library/
+#   stream/, metadata/    abi/ protocol/ platform/ core/ library/, and each
+#                         other: opening a stream reads its metadata,
+#                         ExamineFile opens a stream
 #
 # The layers in the image's link order; what each may use besides itself;
 # the layers that see libFLAC's headers.
-set(KESTREL_IMAGE_LAYERS library platform stream metadata panel)
+set(KESTREL_IMAGE_LAYERS library platform core stream metadata panel)
 set(KESTREL_IMAGE_SEES_platform abi)
-set(KESTREL_IMAGE_SEES_library abi protocol platform)
-set(KESTREL_IMAGE_SEES_panel abi protocol platform library)
-set(KESTREL_IMAGE_SEES_stream abi protocol platform library metadata)
-set(KESTREL_IMAGE_SEES_metadata abi protocol platform library stream)
+set(KESTREL_IMAGE_SEES_core abi)
+set(KESTREL_IMAGE_SEES_library abi protocol platform core)
+set(KESTREL_IMAGE_SEES_panel abi protocol platform core library)
+set(KESTREL_IMAGE_SEES_stream abi protocol platform core library metadata)
+set(KESTREL_IMAGE_SEES_metadata abi protocol platform core library stream)
 set(KESTREL_IMAGE_USES_FLAC stream metadata)
 
 # The include root of `folder`'s layer, made once per configure. It holds

@@ -7,12 +7,12 @@
 
 #include "abi/exec_types.h"
 #include "abi/registers.h"
-#include "library/constant_texts.h"
+#include "core/constant_texts.h"
+#include "core/plugin_base.h"
+#include "core/version.h"
 #include "library/image_address.h"
 #include "library/lifecycle.h"
-#include "library/plugin_base.h"
 #include "library/vectors.h"
-#include "library/version.h"
 #include "platform/register_calls.h"
 #include "protocol/vector_calls.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "abi/utility_types.h"
-#include "library/plugin_base.h"
+#include "core/plugin_base.h"
 
 abi::Library* LibOpen(PluginBase* base, uint32_t version);                               // slot 1
 uint32_t LibClose(PluginBase* base);                                                     // slot 2

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "abi/registers.h"
-#include "library/constant_texts.h"
-#include "library/plugin_base.h"
-#include "library/text_copy.h"
+#include "core/constant_texts.h"
+#include "core/plugin_base.h"
+#include "core/text_copy.h"
 #include "library/vectors.h"
 #include "platform/library_calls.h"
 #include "protocol/host_conventions.h"

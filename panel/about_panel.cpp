@@ -3,7 +3,7 @@
 #include "abi/offsets.h"
 #include "abi/registers.h"
 #include "abi/utility_types.h"
-#include "library/plugin_base.h"
+#include "core/plugin_base.h"
 #include "library/vectors.h"
 #include "platform/exec_calls.h"
 #include "platform/library_calls.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "abi/utility_types.h"
-#include "library/plugin_base.h"
+#include "core/plugin_base.h"
 #include "protocol/stream_handle.h"
 
 // Opens `path` as a stream ready to play, or answers null. `commentBuffer`

@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "abi/dos_types.h"
-#include "library/constant_texts.h"
-#include "library/text_copy.h"
+#include "core/constant_texts.h"
+#include "core/text_copy.h"
 #include "library/vectors.h"
 #include "metadata/metadata_callback.h"
 #include "metadata/notifications.h"

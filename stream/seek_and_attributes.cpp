@@ -1,5 +1,5 @@
 // SeekStream and GetAttribute.
-#include "library/constant_texts.h"
+#include "core/constant_texts.h"
 #include "library/vectors.h"
 #include "protocol/host_conventions.h"
 #include "stream/handle_access.h"

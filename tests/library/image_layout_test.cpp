@@ -4,7 +4,7 @@
 
 #include "abi/exec_types.h"
 #include "abi/registers.h"
-#include "library/plugin_base.h"
+#include "core/plugin_base.h"
 #include "sim/system.h"
 #include "tests/library/image_inspection.h"
 

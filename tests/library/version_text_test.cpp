@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "library/version.h"
+#include "core/version.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // format, player and copyright texts every stream shows the host.
 #pragma once
 
-#include "library/version.h"
+#include "core/version.h"
 
 extern const char kLibraryName[];    // "kestrel"
 extern const char kVersionString[];  // "$VER: kestrel 4.1 (20.12.2008)"
