@@ -10,21 +10,23 @@
 #
 #   platform/             abi/
 #   core/                 abi/
-#   library/              abi/ protocol/ platform/ core/
-#   panel/                abi/ protocol/ platform/ core/ library/
-#   stream/, metadata/    abi/ protocol/ platform/ core/ library/, and each
-#                         other: opening a stream reads its metadata,
-#                         ExamineFile opens a stream
+#   metadata/             abi/ protocol/ platform/ core/
+#   stream/               abi/ protocol/ platform/ core/ metadata/
+#   panel/                abi/ protocol/ platform/ core/
+#   examination/          abi/ protocol/ platform/ core/ stream/
+#   library/              abi/ protocol/ platform/ core/ stream/ panel/ examination/
 #
 # The layers in the image's link order; what each may use besides itself;
-# the layers that see libFLAC's headers.
-set(KESTREL_IMAGE_LAYERS library platform core stream metadata panel)
+# the layers that drive libFLAC (they and the layers that see them get its
+# headers).
+set(KESTREL_IMAGE_LAYERS library platform core stream metadata panel examination)
 set(KESTREL_IMAGE_SEES_platform abi)
 set(KESTREL_IMAGE_SEES_core abi)
-set(KESTREL_IMAGE_SEES_library abi protocol platform core)
-set(KESTREL_IMAGE_SEES_panel abi protocol platform core library)
-set(KESTREL_IMAGE_SEES_stream abi protocol platform core library metadata)
-set(KESTREL_IMAGE_SEES_metadata abi protocol platform core library stream)
+set(KESTREL_IMAGE_SEES_metadata abi protocol platform core)
+set(KESTREL_IMAGE_SEES_stream abi protocol platform core metadata)
+set(KESTREL_IMAGE_SEES_panel abi protocol platform core)
+set(KESTREL_IMAGE_SEES_examination abi protocol platform core stream)
+set(KESTREL_IMAGE_SEES_library abi protocol platform core stream panel examination)
 set(KESTREL_IMAGE_USES_FLAC stream metadata)
 
 # The include root of `folder`'s layer, made once per configure. It holds
@@ -70,9 +72,13 @@ function(kestrel_image_compile_options target folder)
     # The sanitizer build keeps the host's C library (library/CMakeLists.txt).
     target_compile_definitions(${target} PRIVATE KESTREL_HOST_C_LIBRARY)
   endif()
-  # libFLAC's headers, for the layers that drive the decoder; the library
-  # itself is linked into the image once.
-  if(folder IN_LIST KESTREL_IMAGE_USES_FLAC)
+  # libFLAC's headers, for the layers that drive the decoder and those that
+  # see them, whose headers include libFLAC's; the library itself is linked
+  # into the image once.
+  list(JOIN KESTREL_IMAGE_SEES_${folder} "|" seen)
+  set(flac_users ${KESTREL_IMAGE_USES_FLAC})
+  list(FILTER flac_users INCLUDE REGEX "^(${folder}|${seen})$")
+  if(flac_users)
     target_link_libraries(${target} PRIVATE FLAC::FLAC)
   endif()
 endfunction()

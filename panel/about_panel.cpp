@@ -4,7 +4,7 @@
 #include "abi/registers.h"
 #include "abi/utility_types.h"
 #include "core/plugin_base.h"
-#include "library/vectors.h"
+#include "panel/about_panel.h"
 #include "platform/exec_calls.h"
 #include "platform/library_calls.h"
 #include "protocol/host_conventions.h"

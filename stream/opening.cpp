@@ -8,7 +8,6 @@
 #include "abi/dos_types.h"
 #include "core/constant_texts.h"
 #include "core/text_copy.h"
-#include "library/vectors.h"
 #include "metadata/metadata_callback.h"
 #include "metadata/notifications.h"
 #include "platform/dos_calls.h"
@@ -20,6 +19,7 @@
 #include "stream/handle_access.h"
 #include "stream/handle_lifetime.h"
 #include "stream/input_callbacks.h"
+#include "stream/stream_vectors.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "core/constant_texts.h"
 #include "core/plugin_base.h"
 #include "core/text_copy.h"
-#include "library/vectors.h"
+#include "examination/examine_file.h"
 #include "platform/library_calls.h"
 #include "protocol/host_conventions.h"
 #include "stream/handle_lifetime.h"
