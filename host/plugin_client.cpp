@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "protocol/vector_calls.h"
-#include "sim/emulation/emul_handle.h"
+#include "sim/emulation/thread_handle.h"
 
 namespace host {
 

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "abi/operations.h"
-#include "sim/emulation/emul_handle.h"
+#include "sim/emulation/thread_handle.h"
 #include "tests/sim_services/dos_calls.h"
 #include "tests/support/failure_sweep.h"
 #include "tests/support/plugin_host.h"

@@ -11,7 +11,7 @@
 #include "abi/offsets.h"
 #include "abi/operations.h"
 #include "host/plugin_session.h"
-#include "sim/emulation/emul_handle.h"
+#include "sim/emulation/thread_handle.h"
 #include "tests/sim_services/dos_calls.h"
 #include "tests/support/system_misuse.h"
 #include "tests/support/temp_dir.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "abi/operations.h"
-#include "sim/emulation/emul_handle.h"
+#include "sim/emulation/thread_handle.h"
 #include "sim/system.h"
 
 namespace sim_exec_test {

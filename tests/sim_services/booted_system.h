@@ -9,7 +9,7 @@
 
 #include "abi/exec_types.h"
 #include "abi/operations.h"
-#include "sim/emulation/emul_handle.h"
+#include "sim/emulation/thread_handle.h"
 #include "sim/system.h"
 #include "tests/support/temp_dir.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "abi/operations.h"
-#include "sim/emulation/emul_handle.h"
+#include "sim/emulation/thread_handle.h"
 
 namespace services_test {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "abi/operations.h"
-#include "sim/emulation/emul_handle.h"
+#include "sim/emulation/thread_handle.h"
 #include "tests/sim_services/booted_system.h"
 
 namespace services_test {

@@ -13,7 +13,7 @@
 #include "abi/operations.h"
 #include "platform/system_bases.h"
 #include "protocol/stream_handle.h"
-#include "sim/emulation/emul_handle.h"
+#include "sim/emulation/thread_handle.h"
 #include "sim/system.h"
 #include "stream/input_callbacks.h"
 #include "tests/support/temp_dir.h"

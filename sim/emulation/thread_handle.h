@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "abi/call_declaration.h"
-#include "abi/emul_handle.h"
+#include "abi/emul_handle_record.h"
 #include "sim/emulation/direct_call.h"
 
 namespace sim {

@@ -8,8 +8,8 @@
 // that never called the system still finds EmulCallDirectOS.
 #include <cstring>
 
-#include "sim/emulation/emul_handle.h"
 #include "sim/emulation/direct_call.h"
+#include "sim/emulation/thread_handle.h"
 
 namespace sim {
 

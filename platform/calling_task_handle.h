@@ -4,7 +4,7 @@
 // else in the image knows the difference.
 #pragma once
 
-#include "abi/emul_handle.h"
+#include "abi/emul_handle_record.h"
 #if !defined(__powerpc__)
 #include "abi/offsets.h"
 #include "platform/system_call.h"
