@@ -9,7 +9,7 @@
 
 #include "abi/operations.h"
 #include "sim/emulation/thread_handle.h"
-#include "tests/sim_services/dos_calls.h"
+#include "tests/sim/dos/dos_calls.h"
 #include "tests/support/failure_sweep.h"
 #include "tests/support/plugin_host.h"
 #include "tests/support/temp_dir.h"

@@ -12,7 +12,7 @@
 #include "abi/operations.h"
 #include "host/plugin_session.h"
 #include "sim/emulation/thread_handle.h"
-#include "tests/sim_services/dos_calls.h"
+#include "tests/sim/dos/dos_calls.h"
 #include "tests/support/system_misuse.h"
 #include "tests/support/temp_dir.h"
 

@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "abi/offsets.h"
-#include "tests/sim_services/dos_calls.h"
+#include "tests/sim/dos/dos_calls.h"
 
 namespace kt {
 
