@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "abi/byteorder.h"
@@ -36,6 +37,18 @@ int32_t scriptedDecode(Script* script, uint32_t, void* destination) {
     return answer;
 }
 
+// A booted system with a library whose DecodeStream slot answers `answers`.
+struct ScriptedLibrary {
+    explicit ScriptedLibrary(std::vector<int32_t> answers)
+        : script{std::move(answers)},
+          client(sim::buildLibrary(system.impl().exec, "scripted.library", {true, 1, 0},
+                                   sim::LibraryVectors().set<host::call::DecodeStream, scriptedDecode>(), &script)) {}
+
+    sim::System system;
+    Script script;
+    host::PluginClient client;
+};
+
 std::vector<int32_t> zeros(size_t n) { return std::vector<int32_t>(n, 0); }
 
 std::vector<int32_t> operator+(std::vector<int32_t> a, const std::vector<int32_t>& b) {
@@ -61,12 +74,9 @@ class DecodeLoopRule : public testing::TestWithParam<Case> {};
 
 TEST_P(DecodeLoopRule, EndsAsTheAnswersSay) {
     const Case& c = GetParam();
-    sim::System system;
-    Script script{c.answers};
-    abi::Library* base = sim::buildLibrary(system.impl().exec, "scripted.library", {true, 1, 0},
-                                           sim::LibraryVectors().set<host::call::DecodeStream, scriptedDecode>(),
-                                           &script);
-    const host::PluginClient client(base);
+    ScriptedLibrary library(c.answers);
+    Script& script = library.script;
+    const host::PluginClient& client = library.client;
     std::vector<uint8_t> buffer(host::MaxFramesPerCall * host::BytesPerFrame);
 
     // The sink sees each answer's frames as the library wrote them.
@@ -117,21 +127,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 TEST(DecodeLoop, SinkStopsIt) {
-    sim::System system;
-    Script script{{4, 4, 4, -1}};
-    abi::Library* base = sim::buildLibrary(system.impl().exec, "scripted.library", {true, 1, 0},
-                                           sim::LibraryVectors().set<host::call::DecodeStream, scriptedDecode>(),
-                                           &script);
-    const host::PluginClient client(base);
+    ScriptedLibrary library({4, 4, 4, -1});
     std::vector<uint8_t> buffer(host::MaxFramesPerCall * host::BytesPerFrame);
     uint32_t sinkCalls = 0;
-    const host::DecodeRun run = host::decodeLoop(client, 0x1000, buffer.data(), [&](const unsigned char*, uint32_t) {
-        return ++sinkCalls < 2;
-    });
+    const host::DecodeRun run = host::decodeLoop(library.client, 0x1000, buffer.data(),
+                                                 [&](const unsigned char*, uint32_t) { return ++sinkCalls < 2; });
     EXPECT_EQ(run.end, host::DecodeEnd::Stopped);
     EXPECT_EQ(run.calls, 2u);
     EXPECT_EQ(run.frames, 8u);
-    EXPECT_EQ(script.next, 2u) << "no call after the sink said stop";
+    EXPECT_EQ(library.script.next, 2u) << "no call after the sink said stop";
 }
 
 }  // namespace
