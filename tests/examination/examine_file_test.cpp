@@ -15,7 +15,7 @@
 
 namespace {
 
-using tagtest::TagSession;
+using metadata_test::TagSession;
 
 constexpr uint8_t kFill = 0xA5;
 
@@ -62,7 +62,7 @@ struct Examined {
 
 TEST(ExamineFile, AnswersEveryQuery) {
     Examined e;
-    fixtures::FlacSpec spec = tagtest::smallSpec(
+    fixtures::FlacSpec spec = metadata_test::smallSpec(
         {"TITLE=Song", "ARTIST=Band", "ALBUM=Hits", "DATE=2008"});
     spec.frames = 3 * spec.sampleRate + 100;
     const std::string path = e.session.writeFixture("song.flac", spec);
@@ -135,7 +135,7 @@ TEST(ExamineFile, TextsAreBoundedTo128Bytes) {
 
 TEST(ExamineFile, UntaggedFileAnswersTheNameAsTitleAndEmptyTexts) {
     Examined e;
-    fixtures::FlacSpec spec = tagtest::smallSpec({});
+    fixtures::FlacSpec spec = metadata_test::smallSpec({});
     spec.vorbisComment = false;
     spec.stateTotalSamples = false;
     spec.frames = 3 * spec.sampleRate;
@@ -230,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(Files, ExamineRefused,
                          testing::Values(RefusedCase{"missing", {}},
                                          RefusedCase{"text", bytesOf("just some text\n")},
                                          RefusedCase{"marker only", bytesOf("fLaC")}),
-                         tagtest::caseName<RefusedCase>);
+                         metadata_test::caseName<RefusedCase>);
 
 }  // namespace
 
@@ -242,7 +242,7 @@ namespace {
 TEST(ExamineFileSweep, AnswersZeroUntouchedOrOneAndLeavesNothing) {
     kt::TempDir directory;
     const std::string path = directory.path("song.flac");
-    fixtures::writeFlac(path, tagtest::smallSpec({"TITLE=Song", "ARTIST=Band", "ALBUM=Hits", "DATE=2008"}));
+    fixtures::writeFlac(path, metadata_test::smallSpec({"TITLE=Song", "ARTIST=Band", "ALBUM=Hits", "DATE=2008"}));
     {
         sim::System system;
         ASSERT_TRUE(system.dos().setComment(path, "a note"));

@@ -101,7 +101,7 @@ void leakTaskMemory(host::PluginSession& session, const kt::TempDir&) {
 void leaveAFileOpen(host::PluginSession& session, const kt::TempDir& dir) {
     std::ofstream(dir.path("file")) << "bytes";
     abi::Library* base = session.system().openLibrary(abi::dos::Name, 0);
-    services_test::DosCalls(base).open(dir.path("file"));
+    sim_test::DosCalls(base).open(dir.path("file"));
     session.system().closeLibrary(base);
 }
 

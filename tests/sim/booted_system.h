@@ -13,7 +13,7 @@
 #include "sim/system.h"
 #include "tests/support/temp_dir.h"
 
-namespace services_test {
+namespace sim_test {
 
 // The test's scratch directory (kt::TempDir, removed with what is in it)
 // with a helper that writes files into it.
@@ -41,4 +41,4 @@ protected:
     sim::System system;
 };
 
-}  // namespace services_test
+}  // namespace sim_test

@@ -7,7 +7,7 @@
 #include "abi/operations.h"
 #include "sim/emulation/thread_handle.h"
 
-namespace services_test {
+namespace sim_test {
 
 namespace op = abi::op::dos;
 
@@ -40,4 +40,4 @@ private:
     abi::Library* base_;
 };
 
-}  // namespace services_test
+}  // namespace sim_test

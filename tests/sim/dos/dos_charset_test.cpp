@@ -8,7 +8,7 @@
 #include "tests/sim/booted_system.h"
 #include "tests/sim/dos/dos_calls.h"
 
-namespace services_test {
+namespace sim_test {
 namespace {
 
 class DosCharsetTest : public BootedSystem {
@@ -53,4 +53,4 @@ TEST_F(DosCharsetTest, CommentsAreUtf8OnTheHostAndLocalOnTheSystem) {
 }
 
 }  // namespace
-}  // namespace services_test
+}  // namespace sim_test

@@ -9,7 +9,7 @@
 #include "tests/sim/booted_system.h"
 #include "tests/sim/dos/dos_calls.h"
 
-namespace services_test {
+namespace sim_test {
 namespace {
 
 class DosCommentsTest : public BootedSystem {
@@ -79,4 +79,4 @@ TEST_F(DosCommentsTest, SideFileStorageWritesReadsAndRemovesTheSideFile) {
 }
 
 }  // namespace
-}  // namespace services_test
+}  // namespace sim_test

@@ -6,7 +6,7 @@
 #include "tests/sim/booted_system.h"
 #include "tests/sim/dos/dos_calls.h"
 
-namespace services_test {
+namespace sim_test {
 namespace {
 
 using sim::DosOp;
@@ -135,4 +135,4 @@ TEST_F(DosFailuresTest, ClearFailuresDropsEveryPlan) {
 }
 
 }  // namespace
-}  // namespace services_test
+}  // namespace sim_test

@@ -10,7 +10,7 @@
 #include "tests/sim/booted_system.h"
 #include "tests/sim/dos/dos_calls.h"
 
-namespace services_test {
+namespace sim_test {
 namespace {
 
 class DosFilesTest : public BootedSystem {
@@ -166,4 +166,4 @@ TEST_F(DosFilesTest, FilePartAnswersTheLastComponent) {
 }
 
 }  // namespace
-}  // namespace services_test
+}  // namespace sim_test

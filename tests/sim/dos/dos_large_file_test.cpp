@@ -8,7 +8,7 @@
 #include "tests/sim/booted_system.h"
 #include "tests/sim/dos/dos_calls.h"
 
-namespace services_test {
+namespace sim_test {
 namespace {
 
 constexpr int64_t k4GiB = int64_t{1} << 32;
@@ -55,4 +55,4 @@ TEST_F(DosLargeFileTest, SeeksAndReadsPast4GiB) {
 }
 
 }  // namespace
-}  // namespace services_test
+}  // namespace sim_test

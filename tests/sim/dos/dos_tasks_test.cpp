@@ -6,7 +6,7 @@
 #include "tests/sim/booted_system.h"
 #include "tests/sim/dos/dos_calls.h"
 
-namespace services_test {
+namespace sim_test {
 namespace {
 
 TEST(DosTasksTest, TasksReadTheirOwnFilesAtOnce) {
@@ -43,4 +43,4 @@ TEST(DosTasksTest, TasksReadTheirOwnFilesAtOnce) {
 }
 
 }  // namespace
-}  // namespace services_test
+}  // namespace sim_test

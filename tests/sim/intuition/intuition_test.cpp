@@ -2,7 +2,7 @@
 #include "abi/offsets.h"
 #include "tests/sim/booted_system.h"
 
-namespace services_test {
+namespace sim_test {
 namespace {
 
 TEST(IntuitionTest, OpensWithTheBootVersion) {
@@ -18,4 +18,4 @@ TEST(IntuitionTest, OpensWithTheBootVersion) {
 }
 
 }  // namespace
-}  // namespace services_test
+}  // namespace sim_test

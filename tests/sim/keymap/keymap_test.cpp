@@ -6,7 +6,7 @@
 #include "sim/emulation/thread_handle.h"
 #include "tests/sim/booted_system.h"
 
-namespace services_test {
+namespace sim_test {
 namespace {
 
 class KeymapTest : public BootedSystem {
@@ -36,4 +36,4 @@ TEST_F(KeymapTest, ReplacedTableAnswersAndEveryLookupIsRecorded) {
 }
 
 }  // namespace
-}  // namespace services_test
+}  // namespace sim_test

@@ -8,7 +8,7 @@
 #include "sim/muimaster/muimaster_library.h"
 #include "tests/sim/booted_system.h"
 
-namespace services_test {
+namespace sim_test {
 namespace {
 
 using abi::muimaster::MUIA_Group_Child;
@@ -115,4 +115,4 @@ TEST_F(MuimasterTest, DisposingTwiceIsRecordedNotACrash) {
 }
 
 }  // namespace
-}  // namespace services_test
+}  // namespace sim_test

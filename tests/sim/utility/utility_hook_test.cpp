@@ -4,7 +4,7 @@
 #include "abi/utility_types.h"
 #include "tests/sim/booted_system.h"
 
-namespace services_test {
+namespace sim_test {
 namespace {
 
 abi::EmulHandle seen;
@@ -42,4 +42,4 @@ TEST_F(HookTest, NullHookOrEntryAnswersZero) {
 }
 
 }  // namespace
-}  // namespace services_test
+}  // namespace sim_test

@@ -2,7 +2,7 @@
 #include "abi/offsets.h"
 #include "tests/sim/booted_system.h"
 
-namespace services_test {
+namespace sim_test {
 namespace {
 
 struct Case {
@@ -41,4 +41,4 @@ TEST_F(StricmpTest, ComparesIgnoringCase) {
 }
 
 }  // namespace
-}  // namespace services_test
+}  // namespace sim_test

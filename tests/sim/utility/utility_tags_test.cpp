@@ -5,7 +5,7 @@
 #include "abi/utility_types.h"
 #include "tests/sim/booted_system.h"
 
-namespace services_test {
+namespace sim_test {
 namespace {
 
 using abi::TAG_DONE;
@@ -90,4 +90,4 @@ TEST_F(TagListTest, ItemsAfterTagDoneAreNotSeen) {
 }
 
 }  // namespace
-}  // namespace services_test
+}  // namespace sim_test
