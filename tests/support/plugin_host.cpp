@@ -51,7 +51,6 @@ Playback PluginHost::playToEnd(uint32_t handle, uint32_t maxCalls) {
     if (run.calls > 0 && host::meaningOf(run.lastAnswer) != host::DecodeAnswer::Frames)
         playback.results.push_back(run.lastAnswer);
     for (size_t i = kBufferBytes; i < buffer.size(); ++i) playback.overran |= buffer[i] != kGuard;
-    playback.end = run.end;
     playback.ended = run.ended();
     return playback;
 }

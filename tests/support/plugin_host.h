@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "host/decode_loop.h"
 #include "host/plugin_client.h"
 #include "host/plugin_session.h"
 
@@ -22,7 +21,6 @@ struct Playback {
     std::vector<int32_t> results;  // every answer of frames, then the answer that ended the loop
     bool overran = false;          // some call wrote past the host's 4096-frame buffer
     bool ended = false;            // a call answered -1 (not stopped by the call limit or a fault)
-    host::DecodeEnd end = host::DecodeEnd::Stopped;
     uint64_t frames() const { return pcm.size() / 4; }
 };
 
