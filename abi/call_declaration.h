@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "abi/emul_handle.h"
+#include "abi/emul_handle_record.h"
 #include "abi/registers.h"
 
 namespace abi {

@@ -1,7 +1,8 @@
 #include "bench/plugin_path.h"
 
 #include "bench/process_memory.h"
-#include "library/host_conventions.h"
+#include "host/decode_loop.h"
+#include "protocol/host_conventions.h"
 
 namespace bench {
 
@@ -21,15 +22,11 @@ bool PluginPath::open(const char* path) {
     return handle_ != 0;
 }
 
-int32_t PluginPath::decodeOnce() {
-    const int32_t n = client_.decodeStream(handle_, buffer_.get());
-    if (n > 0) frames_ += static_cast<uint32_t>(n);
-    return n;
-}
-
 void PluginPath::decodeToEnd() {
-    while (decodeOnce() >= 0) {
-    }
+    host::decodeLoop(client_, handle_, buffer_.get(), [this](const unsigned char*, uint32_t frames) {
+        frames_ += frames;
+        return true;
+    });
 }
 
 bool PluginPath::seekTo(int32_t seconds) { return client_.seekStream(handle_, seconds) >= 0; }
@@ -46,14 +43,17 @@ PlaybackAccount PluginPath::playAccounted(const char* path, uint64_t totalSample
     const uint64_t beforeOpen = memory.allocationCount();
     if (!open(path)) return result;
     uint64_t steadyStart = 0, steadyEnd = 0;
-    for (uint32_t call = 0; decodeOnce() >= 0; ++call) {
+    uint32_t call = 0;
+    host::decodeLoop(client_, handle_, buffer_.get(), [&](const unsigned char*, uint32_t frames) {
+        frames_ += frames;
         const uint64_t now = memory.allocationCount();
-        if (call == 0) steadyStart = now;
+        if (call++ == 0) steadyStart = now;
         // The frame now held was decoded in this call; while it and every
         // earlier one are full blocks, nothing needs a new FrameBuffer.
         if (frames_ + blockSize <= totalSamples) steadyEnd = now;
         if (result.residentEarlyKib == 0 && frames_ >= totalSamples / 60) result.residentEarlyKib = residentKib();
-    }
+        return true;
+    });
     result.residentAtEndKib = residentKib();
     result.playbackAllocations = memory.allocationCount() - beforeOpen;
     result.steadyAllocations = steadyEnd > steadyStart ? steadyEnd - steadyStart : 0;

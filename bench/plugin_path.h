@@ -30,7 +30,7 @@ public:
 
     // OpenStream with a notification hook, as a player opens a file to play it.
     bool open(const char* path);
-    // DecodeStream until it answers -1.
+    // DecodeStream through host::decodeLoop until it answers -1.
     void decodeToEnd();
     bool seekTo(int32_t seconds);  // SeekStream
     void close();                  // CloseStream
@@ -46,8 +46,6 @@ public:
     uint32_t messagesReceived() const { return messages_; }
 
 private:
-    int32_t decodeOnce();
-
     host::PluginSession session_;
     host::PluginClient client_{nullptr};  // the session's, copied once: the measured calls go straight to it
     host::NotificationHook hook_;

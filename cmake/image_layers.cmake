@@ -1,24 +1,32 @@
 # The image's layers. Each image folder is one object library, kestrel_<folder>,
 # compiled with the image's options against an include root of its own: a
 # directory in the build tree holding links to abi/, to the folder itself and
-# to the image folders its layer may use, and nothing else. An include of
-# anything outside them (sim/, player/, host/, tests/, or a layer above) finds
-# no file and fails the build; tests/library_layers proves it for every layer.
+# to the folders its layer may use, and nothing else. An include of anything
+# outside them (sim/, player/, host/, tests/, or a layer above) finds no file
+# and fails the build; tests/library_layers proves it for every layer.
+#
+# abi/ and protocol/ are header-only and seen by both sides: the system's
+# records and calls, and what passes between the host and the plug-in.
 #
 #   platform/             abi/
-#   library/              abi/ platform/
-#   panel/                abi/ platform/ library/
-#   stream/, metadata/    abi/ platform/ library/, and each other: opening a
-#                         stream reads its metadata, ExamineFile opens a stream
+#   core/                 abi/
+#   metadata/             abi/ protocol/ platform/ core/
+#   stream/               abi/ protocol/ platform/ core/ metadata/
+#   panel/                abi/ protocol/ platform/ core/
+#   examination/          abi/ protocol/ platform/ core/ stream/
+#   library/              abi/ protocol/ platform/ core/ stream/ panel/ examination/
 #
 # The layers in the image's link order; what each may use besides itself;
-# the layers that see libFLAC's headers.
-set(KESTREL_IMAGE_LAYERS library platform stream metadata panel)
+# the layers that drive libFLAC (they and the layers that see them get its
+# headers).
+set(KESTREL_IMAGE_LAYERS library platform core stream metadata panel examination)
 set(KESTREL_IMAGE_SEES_platform abi)
-set(KESTREL_IMAGE_SEES_library abi platform)
-set(KESTREL_IMAGE_SEES_panel abi platform library)
-set(KESTREL_IMAGE_SEES_stream abi platform library metadata)
-set(KESTREL_IMAGE_SEES_metadata abi platform library stream)
+set(KESTREL_IMAGE_SEES_core abi)
+set(KESTREL_IMAGE_SEES_metadata abi protocol platform core)
+set(KESTREL_IMAGE_SEES_stream abi protocol platform core metadata)
+set(KESTREL_IMAGE_SEES_panel abi protocol platform core)
+set(KESTREL_IMAGE_SEES_examination abi protocol platform core stream)
+set(KESTREL_IMAGE_SEES_library abi protocol platform core stream panel examination)
 set(KESTREL_IMAGE_USES_FLAC stream metadata)
 
 # The include root of `folder`'s layer, made once per configure. It holds
@@ -64,9 +72,13 @@ function(kestrel_image_compile_options target folder)
     # The sanitizer build keeps the host's C library (library/CMakeLists.txt).
     target_compile_definitions(${target} PRIVATE KESTREL_HOST_C_LIBRARY)
   endif()
-  # libFLAC's headers, for the layers that drive the decoder; the library
-  # itself is linked into the image once.
-  if(folder IN_LIST KESTREL_IMAGE_USES_FLAC)
+  # libFLAC's headers, for the layers that drive the decoder and those that
+  # see them, whose headers include libFLAC's; the library itself is linked
+  # into the image once.
+  list(JOIN KESTREL_IMAGE_SEES_${folder} "|" seen)
+  set(flac_users ${KESTREL_IMAGE_USES_FLAC})
+  list(FILTER flac_users INCLUDE REGEX "^(${folder}|${seen})$")
+  if(flac_users)
     target_link_libraries(${target} PRIVATE FLAC::FLAC)
   endif()
 endfunction()

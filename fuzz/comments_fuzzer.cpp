@@ -7,7 +7,7 @@
 
 #include "fuzz/comment_file.h"
 #include "fuzz/fuzz_host.h"
-#include "library/host_conventions.h"
+#include "protocol/host_conventions.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     fuzz::initialise(argc, argv);

@@ -11,7 +11,7 @@
 
 #include "fuzz/control_trailer.h"
 #include "fuzz/fuzz_host.h"
-#include "library/host_conventions.h"
+#include "protocol/host_conventions.h"
 
 namespace {
 

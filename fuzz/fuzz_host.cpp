@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "library/host_conventions.h"
+#include "protocol/host_conventions.h"
 
 namespace fuzz {
 

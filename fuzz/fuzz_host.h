@@ -11,7 +11,7 @@
 
 #include "host/plugin_client.h"
 #include "host/plugin_session.h"
-#include "stream/stream_handle.h"
+#include "protocol/stream_handle.h"
 
 namespace fuzz {
 

@@ -10,7 +10,8 @@
 
 #include "fuzz/control_trailer.h"
 #include "fuzz/fuzz_host.h"
-#include "library/host_conventions.h"
+#include "host/decode_loop.h"
+#include "protocol/host_conventions.h"
 
 namespace {
 
@@ -38,20 +39,24 @@ public:
 
     // DecodeStream until -1 or the budget; after -1 the stream stays over.
     void decode(uint32_t calls) {
+        std::memset(buffer_.data(), 0xA5, buffer_.size());
         uint64_t frames = 0;
-        for (uint32_t i = 0; i < calls && frames < kFrameBudget; ++i) {
-            std::memset(buffer_.data(), 0xA5, buffer_.size());
-            const int32_t n = client_.decodeStream(handle_, buffer_.data());
-            fuzz::require(n == -1 || (n >= 1 && n <= 4096), "DecodeStream answers 1..4096 or -1");
-            if (ended_) fuzz::require(n == -1, "an ended stream stays ended until a seek");
-            fuzz::requireTextsTerminated(handle());
-            if (n == -1) {
-                if (ended_) return;
-                ended_ = true;
-                continue;  // ask once more: it must stay -1
-            }
-            frames += static_cast<uint32_t>(n);
-        }
+        const host::DecodeRun run = host::decodeLoop(
+            client_, handle_, buffer_.data(),
+            [&](const unsigned char*, uint32_t n) {
+                fuzz::require(!ended_, "an ended stream stays ended until a seek");
+                fuzz::requireTextsTerminated(handle());
+                frames += n;
+                return frames < kFrameBudget;
+            },
+            calls);
+        fuzz::require(!run.faulty(), "DecodeStream answers 1..4096, -1, or 0 for a short while");
+        fuzz::requireTextsTerminated(handle());
+        if (ended_) fuzz::require(run.ended() && run.calls == 1, "an ended stream stays ended until a seek");
+        if (!run.ended()) return;
+        ended_ = true;
+        // Asked once more, it must stay -1.
+        fuzz::require(client_.decodeStream(handle_, buffer_.data()) == -1, "an ended stream stays ended until a seek");
     }
 
     void requireNoFrameYet() {

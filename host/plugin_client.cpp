@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "library/vector_calls.h"
-#include "sim/emulation/emul_handle.h"
+#include "protocol/vector_calls.h"
+#include "sim/emulation/thread_handle.h"
 
 namespace host {
 

@@ -1,6 +1,6 @@
 // The host side of the plug-in: typed calls of its vectors through the
 // calling task's EmulHandle, as a host player makes them (the registers of
-// library/vector_calls.h, A6 the base, EmulCallDirectOS).
+// protocol/vector_calls.h, A6 the base, EmulCallDirectOS).
 #pragma once
 
 #include <cstdint>
@@ -9,7 +9,7 @@
 
 #include "abi/exec_types.h"
 #include "abi/utility_types.h"
-#include "library/host_conventions.h"
+#include "protocol/host_conventions.h"
 
 namespace host {
 

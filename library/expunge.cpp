@@ -1,7 +1,7 @@
 // Expunge and the expunge step it shares with Close. Both run under exec's
 // Forbid, which is all that guards the open count, the flag and the list.
 #include "library/lifecycle.h"
-#include "library/vectors.h"
+#include "library/standard_vectors.h"
 
 uint32_t expungeStep(PluginBase* base) {
     abi::Library& library = base->library;

@@ -7,14 +7,17 @@
 
 #include "abi/exec_types.h"
 #include "abi/registers.h"
-#include "library/constant_texts.h"
+#include "core/constant_texts.h"
+#include "core/plugin_base.h"
+#include "core/version.h"
+#include "examination/examine_file.h"
 #include "library/image_address.h"
 #include "library/lifecycle.h"
-#include "library/plugin_base.h"
-#include "library/vector_calls.h"
-#include "library/vectors.h"
-#include "library/version.h"
+#include "library/standard_vectors.h"
+#include "panel/about_panel.h"
 #include "platform/register_calls.h"
+#include "protocol/vector_calls.h"
+#include "stream/stream_vectors.h"
 
 namespace image {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "library/plugin_base.h"
+#include "core/plugin_base.h"
 
 // Called once by the loader with the new base, the segment list and the
 // exec base. Answers the base, or 0 after it freed the base.

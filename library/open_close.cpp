@@ -3,7 +3,7 @@
 // tests its condition again once it holds the lock.
 #include "abi/offsets.h"
 #include "library/lifecycle.h"
-#include "library/vectors.h"
+#include "library/standard_vectors.h"
 #include "platform/exec_calls.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string_view>
 
-#include "library/plugin_base.h"
-#include "library/text_copy.h"
+#include "core/plugin_base.h"
+#include "core/text_copy.h"
 #include "metadata/utf8.h"
 #include "platform/exec_calls.h"
-#include "stream/stream_handle.h"
+#include "protocol/stream_handle.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "library/constant_texts.h"
-#include "library/host_conventions.h"
-#include "library/plugin_base.h"
-#include "library/text_copy.h"
+#include "core/constant_texts.h"
+#include "core/plugin_base.h"
+#include "core/text_copy.h"
 #include "platform/library_calls.h"
+#include "protocol/host_conventions.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include "abi/offsets.h"
 #include "abi/registers.h"
 #include "abi/utility_types.h"
-#include "library/host_conventions.h"
-#include "library/plugin_base.h"
-#include "library/vectors.h"
+#include "core/plugin_base.h"
+#include "panel/about_panel.h"
 #include "platform/exec_calls.h"
 #include "platform/library_calls.h"
+#include "protocol/host_conventions.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "abi/call_declaration.h"
-#include "platform/emul_handle.h"
+#include "platform/calling_task_handle.h"
 
 namespace platform {
 

@@ -7,10 +7,11 @@
 #include <cerrno>
 #include <cstring>
 
-#include "library/host_conventions.h"
+#include "abi/byteorder.h"
 #include "player/player_cli.h"
 #include "player/player_interrupt.h"
 #include "player/player_standard_output.h"
+#include "protocol/host_conventions.h"
 
 namespace player {
 

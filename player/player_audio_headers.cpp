@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "abi/byteorder.h"
-#include "library/host_conventions.h"
+#include "protocol/host_conventions.h"
 
 namespace player {
 

@@ -4,7 +4,7 @@
 
 #include "player/player_progress.h"
 #include "player/player_text.h"
-#include "stream/stream_handle.h"
+#include "protocol/stream_handle.h"
 
 namespace player {
 

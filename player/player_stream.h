@@ -8,7 +8,7 @@
 #include <string>
 
 #include "host/plugin_client.h"
-#include "stream/stream_handle.h"
+#include "protocol/stream_handle.h"
 
 namespace player {
 

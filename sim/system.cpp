@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "abi/operations.h"
-#include "sim/emulation/emul_handle.h"
+#include "sim/emulation/thread_handle.h"
 #include "sim/system_impl.h"
 
 namespace sim {

@@ -1,10 +1,10 @@
 // CloseStream, and the release of a handle it shares with ExamineFile.
-#include "library/vectors.h"
 #include "platform/dos_calls.h"
 #include "platform/exec_calls.h"
 #include "stream/frame_buffer.h"
 #include "stream/handle_access.h"
 #include "stream/handle_lifetime.h"
+#include "stream/stream_vectors.h"
 
 void releaseStreamHandle(StreamHandle* handle) {
     if (handle == nullptr) return;

@@ -7,12 +7,12 @@
 
 #include <algorithm>
 
-#include "library/host_conventions.h"
-#include "library/vectors.h"
+#include "protocol/host_conventions.h"
 #include "stream/element_copy.h"
 #include "stream/frame_buffer.h"
 #include "stream/handle_access.h"
 #include "stream/sample_packing.h"
+#include "stream/stream_vectors.h"
 
 // Every state is named, so that a state a later libFLAC adds is reported by
 // the compiler (-Wswitch) instead of being taken for one of these.

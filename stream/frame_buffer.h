@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
+#include "protocol/stream_handle.h"
 #include "stream/handle_access.h"
-#include "stream/stream_handle.h"
 
 // In front of the elements. Sixteen bytes, so the elements keep the
 // alignment the allocator gives the block, which the vector loops that

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "abi/byteorder.h"
-#include "stream/stream_handle.h"
+#include "protocol/stream_handle.h"
 
 inline FLAC__StreamDecoder* decoderOf(const StreamHandle* handle) {
     return abi::pointerAt<FLAC__StreamDecoder>(handle->decoder.get());

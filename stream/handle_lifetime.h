@@ -3,8 +3,8 @@
 #pragma once
 
 #include "abi/utility_types.h"
-#include "library/plugin_base.h"
-#include "stream/stream_handle.h"
+#include "core/plugin_base.h"
+#include "protocol/stream_handle.h"
 
 // Opens `path` as a stream ready to play, or answers null. `commentBuffer`
 // is null or a buffer of host::CommentSize bytes that receives the file's

@@ -6,20 +6,20 @@
 #include <cstring>
 
 #include "abi/dos_types.h"
-#include "library/constant_texts.h"
-#include "library/host_conventions.h"
-#include "library/text_copy.h"
-#include "library/vectors.h"
+#include "core/constant_texts.h"
+#include "core/text_copy.h"
 #include "metadata/metadata_callback.h"
 #include "metadata/notifications.h"
 #include "platform/dos_calls.h"
 #include "platform/exec_calls.h"
 #include "platform/library_calls.h"
+#include "protocol/host_conventions.h"
 #include "stream/delivery.h"
 #include "stream/frame_buffer.h"
 #include "stream/handle_access.h"
 #include "stream/handle_lifetime.h"
 #include "stream/input_callbacks.h"
+#include "stream/stream_vectors.h"
 
 namespace {
 

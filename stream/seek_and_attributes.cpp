@@ -1,8 +1,8 @@
 // SeekStream and GetAttribute.
-#include "library/constant_texts.h"
-#include "library/host_conventions.h"
-#include "library/vectors.h"
+#include "core/constant_texts.h"
+#include "protocol/host_conventions.h"
 #include "stream/handle_access.h"
+#include "stream/stream_vectors.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "abi/exec_types.h"
 #include "abi/registers.h"
-#include "sim/emulation/emul_handle.h"
+#include "sim/emulation/thread_handle.h"
 
 namespace sim {
 

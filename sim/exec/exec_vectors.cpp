@@ -5,7 +5,7 @@
 
 #include "abi/operations.h"
 #include "sim/emulation/direct_call.h"
-#include "sim/emulation/emul_handle.h"
+#include "sim/emulation/thread_handle.h"
 #include "sim/exec/exec_library.h"
 #include "sim/exec/init_struct.h"
 #include "sim/exec/make_library.h"

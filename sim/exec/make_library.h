@@ -10,7 +10,7 @@
 
 #include "abi/call_declaration.h"
 #include "abi/exec_types.h"
-#include "sim/emulation/emul_handle.h"
+#include "sim/emulation/thread_handle.h"
 #include "sim/system.h"
 
 namespace sim {

@@ -1,7 +1,7 @@
 #include "sim/muimaster/muimaster_library.h"
 
 #include "abi/operations.h"
-#include "sim/emulation/emul_handle.h"
+#include "sim/emulation/thread_handle.h"
 #include "sim/exec/exec_library.h"
 #include "sim/exec/library_vectors.h"
 

@@ -2,7 +2,7 @@
 
 #include "abi/operations.h"
 #include "sim/emulation/direct_call.h"
-#include "sim/emulation/emul_handle.h"
+#include "sim/emulation/thread_handle.h"
 #include "sim/exec/library_vectors.h"
 #include "sim/utility/case_compare.h"
 #include "sim/utility/tag_walk.h"

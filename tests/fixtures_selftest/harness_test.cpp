@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "abi/operations.h"
-#include "sim/emulation/emul_handle.h"
-#include "tests/sim_services/dos_calls.h"
+#include "sim/emulation/thread_handle.h"
+#include "tests/sim/dos/dos_calls.h"
 #include "tests/support/failure_sweep.h"
 #include "tests/support/plugin_host.h"
 #include "tests/support/temp_dir.h"
@@ -29,12 +29,12 @@ public:
     explicit Dos(kt::PluginHost& host)
         : host_(host), base_(host.system().openLibrary(abi::dos::Name, 0)), calls_(base_) {}
     ~Dos() { host_.system().closeLibrary(base_); }
-    const services_test::DosCalls* operator->() const { return &calls_; }
+    const sim_test::DosCalls* operator->() const { return &calls_; }
 
 private:
     kt::PluginHost& host_;
     abi::Library* base_;
-    services_test::DosCalls calls_;
+    sim_test::DosCalls calls_;
 };
 
 TEST(TempDir, IsUniqueNamedAfterTheTestAndRemoved) {

@@ -3,7 +3,7 @@
 // dictate, and a failure sweep over opening and playing leaves nothing behind.
 #include <gtest/gtest.h>
 
-#include "library/host_conventions.h"
+#include "protocol/host_conventions.h"
 #include "tests/fixtures/fixtures.h"
 #include "tests/support/failure_sweep.h"
 #include "tests/support/plugin_host.h"

@@ -11,8 +11,8 @@
 #include "abi/offsets.h"
 #include "abi/operations.h"
 #include "host/plugin_session.h"
-#include "sim/emulation/emul_handle.h"
-#include "tests/sim_services/dos_calls.h"
+#include "sim/emulation/thread_handle.h"
+#include "tests/sim/dos/dos_calls.h"
 #include "tests/support/system_misuse.h"
 #include "tests/support/temp_dir.h"
 
@@ -101,7 +101,7 @@ void leakTaskMemory(host::PluginSession& session, const kt::TempDir&) {
 void leaveAFileOpen(host::PluginSession& session, const kt::TempDir& dir) {
     std::ofstream(dir.path("file")) << "bytes";
     abi::Library* base = session.system().openLibrary(abi::dos::Name, 0);
-    services_test::DosCalls(base).open(dir.path("file"));
+    sim_test::DosCalls(base).open(dir.path("file"));
     session.system().closeLibrary(base);
 }
 

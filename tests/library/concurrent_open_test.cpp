@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "library/plugin_base.h"
+#include "core/plugin_base.h"
 #include "sim/system.h"
 
 namespace {

@@ -19,10 +19,10 @@ namespace {
 
 constexpr uint32_t kSystemCallInstruction = 0x44000002;  // sc
 
-void printWhere(const kestrel_test::Mapping& image) {
-    const size_t textSize = sizeof kestrel_test::kNoAltiVec;  // with its terminator
+void printWhere(const library_test::Mapping& image) {
+    const size_t textSize = sizeof library_test::kNoAltiVec;  // with its terminator
     for (size_t offset = 0; offset + textSize <= image.size; ++offset) {
-        if (std::memcmp(image.start + offset, kestrel_test::kNoAltiVec, textSize) == 0) {
+        if (std::memcmp(image.start + offset, library_test::kNoAltiVec, textSize) == 0) {
             std::printf("text 0x%08x\n", abi::addressOf(image.start + offset));
         }
     }
@@ -37,7 +37,7 @@ int loaded() {
     sim::System system;
     abi::Library* base = system.openLibrary("kestrel", 0);
     if (base == nullptr) return 1;
-    const kestrel_test::Mapping image = kestrel_test::mappingOf(base->lib_Node.ln_Name.get());
+    const library_test::Mapping image = library_test::mappingOf(base->lib_Node.ln_Name.get());
     if (image.start == nullptr) return 1;
     printWhere(image);
     system.closeLibrary(base);

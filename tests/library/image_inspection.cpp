@@ -9,7 +9,7 @@
 #include <cstring>
 #include <fstream>
 
-namespace kestrel_test {
+namespace library_test {
 
 namespace {
 
@@ -143,4 +143,4 @@ std::string runProgram(const std::vector<std::string>& argv, int* status) {
     return output;
 }
 
-}  // namespace kestrel_test
+}  // namespace library_test

@@ -9,7 +9,7 @@
 
 #include "abi/exec_types.h"
 
-namespace kestrel_test {
+namespace library_test {
 
 // The resident tag inside the loaded object that holds `inImage` (any
 // address in the image, e.g. the library's name): the 0x4AFC word on an
@@ -52,4 +52,4 @@ inline std::vector<uint8_t> bytesAt(const void* p, size_t size) {
     return {begin, begin + size};
 }
 
-}  // namespace kestrel_test
+}  // namespace library_test

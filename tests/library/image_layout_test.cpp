@@ -4,21 +4,21 @@
 
 #include "abi/exec_types.h"
 #include "abi/registers.h"
-#include "library/plugin_base.h"
+#include "core/plugin_base.h"
 #include "sim/system.h"
 #include "tests/library/image_inspection.h"
 
 namespace {
 
-using kestrel_test::Bytes;
-using kestrel_test::bytesAt;
-using kestrel_test::textAt;
+using library_test::Bytes;
+using library_test::bytesAt;
+using library_test::textAt;
 
 class LoadedImage : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_NE(base, nullptr);
-        tag = kestrel_test::findResidentTag(base->lib_Node.ln_Name.get());
+        tag = library_test::findResidentTag(base->lib_Node.ln_Name.get());
         ASSERT_NE(tag, nullptr);
     }
     void TearDown() override {

@@ -21,7 +21,7 @@ std::string imagePath(const char* file) { return sim::defaultLibraryDir() + "/" 
 
 std::string readelf(const std::string& options, const std::string& path) {
     int status = -1;
-    std::string output = kestrel_test::runProgram({kReadelf, "-W", options, path}, &status);
+    std::string output = library_test::runProgram({kReadelf, "-W", options, path}, &status);
     EXPECT_EQ(status, 0) << "readelf " << options << " " << path;
     return output;
 }

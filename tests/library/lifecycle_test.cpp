@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "library/plugin_base.h"
+#include "core/plugin_base.h"
 #include "host/plugin_client.h"
 #include "sim/system.h"
 

@@ -2,8 +2,8 @@
 // machine without an AltiVec unit.
 #pragma once
 
-namespace kestrel_test {
+namespace library_test {
 
 inline constexpr char kNoAltiVec[] = "kestrel: No AltiVec unit detected. Please try the heron build\n";
 
-}  // namespace kestrel_test
+}  // namespace library_test

@@ -12,7 +12,7 @@
 
 namespace {
 
-using kestrel_test::kNoAltiVec;
+using library_test::kNoAltiVec;
 
 // The i386 image writes to the debug output through the simulated exec,
 // which captures it; the PowerPC image makes the processor's system call,

@@ -6,7 +6,7 @@
 #include <cctype>
 #include <string>
 
-namespace tagtest {
+namespace metadata_test {
 
 template <class Case>
 std::string caseName(const testing::TestParamInfo<Case>& info) {
@@ -17,4 +17,4 @@ std::string caseName(const testing::TestParamInfo<Case>& info) {
     return name;
 }
 
-}  // namespace tagtest
+}  // namespace metadata_test

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "stream/stream_handle.h"
+#include "protocol/stream_handle.h"
 #include "tests/metadata/tag_session.h"
 
 namespace {
 
-using tagtest::TagSession;
+using metadata_test::TagSession;
 
 struct CaptureCase {
     const char* name;
@@ -64,7 +64,7 @@ TEST_P(CommentCapture, FillsTheHandlesTextFields) {
     session.close(handle);
 }
 
-INSTANTIATE_TEST_SUITE_P(Entries, CommentCapture, testing::ValuesIn(kCaptureCases), tagtest::caseName<CaptureCase>);
+INSTANTIATE_TEST_SUITE_P(Entries, CommentCapture, testing::ValuesIn(kCaptureCases), metadata_test::caseName<CaptureCase>);
 
 TEST(CommentCapture, ReplacedKeymapTableIsUsedForValuesAndNames) {
     TagSession session;
@@ -113,7 +113,7 @@ class StreamInfoCapture : public testing::TestWithParam<StreamInfoCase> {};
 TEST_P(StreamInfoCapture, StoresFormatBigEndian) {
     const StreamInfoCase& c = GetParam();
     TagSession session;
-    fixtures::FlacSpec spec = tagtest::smallSpec({});
+    fixtures::FlacSpec spec = metadata_test::smallSpec({});
     spec.sampleRate = c.sampleRate;
     spec.channels = c.channels;
     spec.bitsPerSample = c.bitsPerSample;
@@ -130,7 +130,7 @@ TEST_P(StreamInfoCapture, StoresFormatBigEndian) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, StreamInfoCapture, testing::ValuesIn(kStreamInfoCases),
-                         tagtest::caseName<StreamInfoCase>);
+                         metadata_test::caseName<StreamInfoCase>);
 
 // Failing each allocation in turn: whenever the open succeeds, every tag is
 // either captured whole or missing, and for each entry there is a failure
@@ -187,7 +187,7 @@ const FallbackCase kFallbackCases[] = {
 class TitleFallback : public testing::TestWithParam<FallbackCase> {};
 
 TEST_P(TitleFallback, UsesTheFileName) {
-    tagtest::TagSession session;
+    metadata_test::TagSession session;
     const StreamHandle* handle = session.open(session.writeFixture(GetParam().fileName, {"ARTIST=Band"}));
     ASSERT_NE(handle, nullptr);
     EXPECT_EQ(std::string(handle->title), GetParam().title);
@@ -195,6 +195,6 @@ TEST_P(TitleFallback, UsesTheFileName) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, TitleFallback, testing::ValuesIn(kFallbackCases),
-                         tagtest::caseName<FallbackCase>);
+                         metadata_test::caseName<FallbackCase>);
 
 }  // namespace

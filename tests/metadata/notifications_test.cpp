@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "library/host_conventions.h"
-#include "stream/stream_handle.h"
+#include "protocol/host_conventions.h"
+#include "protocol/stream_handle.h"
 #include "tests/metadata/tag_session.h"
 
 namespace host {
@@ -18,7 +18,7 @@ void PrintTo(const ReceivedMessage& m, std::ostream* os) {
 
 namespace {
 
-using tagtest::TagSession;
+using metadata_test::TagSession;
 
 // The identifiers and handle offsets as the host knows them, written out
 // rather than taken from the plug-in's own headers.
@@ -133,7 +133,7 @@ TEST_P(SingleTextNotifications, SendItAndItAsDisplayLine) {
 INSTANTIATE_TEST_SUITE_P(Texts, SingleTextNotifications,
                          testing::Values(SingleCase{"only album", "ALBUM=Hits", kNotifyAlbum, "Hits"},
                                          SingleCase{"only artist", "ARTIST=Band", kNotifyArtist, "Band"}),
-                         tagtest::caseName<SingleCase>);
+                         metadata_test::caseName<SingleCase>);
 
 TEST(Notifications, LongestArtistAndAlbumGiveA257CharacterLine) {
     const std::string artist(127, 'a');

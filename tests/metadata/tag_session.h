@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "stream/stream_handle.h"
+#include "protocol/stream_handle.h"
 #include "tests/fixtures/flac_writer.h"
 #include "tests/metadata/case_name.h"
 #include "tests/support/plugin_host.h"
 #include "tests/support/temp_dir.h"
 
-namespace tagtest {
+namespace metadata_test {
 
 // Short stereo audio: a frame or two, so opening and decoding stay fast.
 inline fixtures::FlacSpec smallSpec(std::vector<std::string> comments) {
@@ -53,4 +53,4 @@ private:
     kt::PluginHost host_;
 };
 
-}  // namespace tagtest
+}  // namespace metadata_test

@@ -61,6 +61,6 @@ TEST_P(ConvertToLocal, HandsEachSequenceToTheKeymap) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, ConvertToLocal, testing::ValuesIn(kConvertCases),
-                         tagtest::caseName<ConvertCase>);
+                         metadata_test::caseName<ConvertCase>);
 
 }  // namespace

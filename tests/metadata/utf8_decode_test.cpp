@@ -70,6 +70,6 @@ TEST_P(DecodeUtf8Sequence, GivesCodePointAndLength) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DecodeUtf8Sequence, testing::ValuesIn(kCases),
-                         tagtest::caseName<DecodeCase>);
+                         metadata_test::caseName<DecodeCase>);
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include "abi/byteorder.h"
 #include "abi/offsets.h"
-#include "library/host_conventions.h"
+#include "protocol/host_conventions.h"
 #include "tests/support/failure_sweep.h"
 #include "tests/support/plugin_host.h"
 

@@ -15,8 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "library/host_conventions.h"
+#include "host/decode_loop.h"
 #include "host/plugin_client.h"
+#include "protocol/host_conventions.h"
 #include "sim/system.h"
 #include "tests/fixtures/fixtures.h"
 #include "tests/support/temp_dir.h"
@@ -78,15 +79,13 @@ private:
 std::vector<uint8_t> playToEnd(const host::PluginClient& client, uint32_t handle) {
     std::vector<uint8_t> pcm;
     std::vector<uint8_t> buffer(host::MaxFramesPerCall * host::BytesPerFrame);
-    for (;;) {
-        const int32_t n = client.decodeStream(handle, buffer.data());
-        if (n == -1) return pcm;
-        if (n < 1 || n > 4096) {
-            ADD_FAILURE() << "DecodeStream answered " << n;
-            return pcm;
-        }
-        pcm.insert(pcm.end(), buffer.begin(), buffer.begin() + n * host::BytesPerFrame);
-    }
+    const host::DecodeRun run =
+        host::decodeLoop(client, handle, buffer.data(), [&pcm](const unsigned char* frames, uint32_t count) {
+            pcm.insert(pcm.end(), frames, frames + count * host::BytesPerFrame);
+            return true;
+        });
+    EXPECT_TRUE(run.ended()) << "DecodeStream answered " << run.lastAnswer;
+    return pcm;
 }
 
 // One player task: per round its own opening of the library, a whole play,

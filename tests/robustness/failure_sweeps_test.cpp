@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "library/host_conventions.h"
-#include "stream/stream_handle.h"
+#include "protocol/host_conventions.h"
+#include "protocol/stream_handle.h"
 #include "tests/fixtures/fixtures.h"
 #include "tests/support/failure_sweep.h"
 #include "tests/support/temp_dir.h"

@@ -68,9 +68,4 @@ TEST_F(Attribute, AnswersThatNeedNoHandle) {
     EXPECT_EQ(get(0, 0x800800FFu), 0u);
 }
 
-TEST_F(Attribute, CloseStreamIgnoresANullHandle) {
-    plugin.client().closeStream(0);
-    EXPECT_TRUE(plugin.nothingLeft());
-}
-
 }  // namespace

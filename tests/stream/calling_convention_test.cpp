@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "sim/emulation/emul_handle.h"
+#include "sim/emulation/thread_handle.h"
 #include "tests/fixtures/fixtures.h"
 #include "tests/stream/stream_test_helpers.h"
 

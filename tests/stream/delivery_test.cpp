@@ -1,7 +1,6 @@
 // What each DecodeStream call answers: frames per call for the usual block
 // sizes, the end of the stream, the element format, positionSeconds as the
-// frame headers give it, and delivery stopping at a decoding error or a
-// failed FrameBuffer allocation.
+// frame headers give it, and delivery stopping at a decoding error.
 #include <gtest/gtest.h>
 
 #include <numeric>
@@ -192,54 +191,5 @@ TEST_P(CrcDuringPlay, DeliversTheFramesBeforeThenMinusOne) {
 
 INSTANTIATE_TEST_SUITE_P(Damage, CrcDuringPlay, testing::ValuesIn(kCrcCases),
                          stream_test::caseName<CrcCase>);
-
-// Going from 4096-sample frames to a 1000-sample frame needs a new
-// FrameBuffer and nothing else; when that allocation fails, the call still
-// answers what it copied, and every later call -1.
-TEST_F(Delivery, AFailedFrameBufferAllocationEndsDelivery) {
-    fixtures::FlacSpec spec = stereo(4096 * 2 + 1000 + 4096, 0);
-    spec.blockSizes = {4096, 4096, 1000, 4096};
-    const auto file = write(spec);
-    const auto reference = fixtures::referencePcm(file.path);
-    const uint32_t handle = plugin.openStream(file.path);
-    ASSERT_NE(handle, 0u);
-    kt::Playback played;
-    stream_test::decodeOnce(plugin, handle, played);
-    sim::Memory& memory = plugin.system().memory();
-    const uint64_t before = memory.allocationCount();
-    memory.failAllocation(1);
-    EXPECT_EQ(stream_test::decodeOnce(plugin, handle, played), 4096);
-    EXPECT_EQ(memory.allocationCount(), before + 1) << "the refill should allocate only the FrameBuffer";
-    memory.clearFailures();
-    EXPECT_EQ(stream_test::decodeOnce(plugin, handle, played), -1);
-    EXPECT_EQ(stream_test::decodeOnce(plugin, handle, played), -1);
-    EXPECT_EQ(played.pcm, std::vector<uint8_t>(reference.begin(), reference.begin() + 2 * 4096 * 4));
-    plugin.client().closeStream(handle);
-    EXPECT_TRUE(plugin.nothingLeft());
-}
-
-// The write callback sets the position from the target frame before its
-// FrameBuffer allocation can fail: a seek whose allocation fails answers -1,
-// the position is the second sought all the same, and nothing plays.
-TEST_F(Delivery, ASeekWhoseFrameBufferAllocationFailsStillSetsThePosition) {
-    constexpr int32_t kTarget = 2;
-    fixtures::FlacSpec spec = stereo(4 * 4000, 1152);
-    spec.sampleRate = 4000;  // second 2 is sample 8000, 64 samples before a frame ends
-    const auto file = write(spec);
-    const uint32_t handle = plugin.openStream(file.path);
-    ASSERT_NE(handle, 0u);
-    sim::Memory& memory = plugin.system().memory();
-    const uint64_t before = memory.allocationCount();
-    memory.failAllocation(1);
-    EXPECT_EQ(plugin.client().seekStream(handle, kTarget), -1);
-    EXPECT_EQ(memory.allocationCount(), before + 1) << "the seek should allocate only the FrameBuffer";
-    memory.clearFailures();
-    EXPECT_EQ(plugin.client().getAttribute(handle, 0x80080100u), static_cast<uint32_t>(kTarget));
-    EXPECT_EQ(handleAt(handle).frameBuffer.get(), 0u);
-    kt::Playback played;
-    EXPECT_EQ(stream_test::decodeOnce(plugin, handle, played), -1);
-    plugin.client().closeStream(handle);
-    EXPECT_TRUE(plugin.nothingLeft());
-}
 
 }  // namespace

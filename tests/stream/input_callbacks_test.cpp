@@ -12,10 +12,10 @@
 #include "abi/dos_types.h"
 #include "abi/operations.h"
 #include "platform/system_bases.h"
-#include "sim/emulation/emul_handle.h"
+#include "protocol/stream_handle.h"
+#include "sim/emulation/thread_handle.h"
 #include "sim/system.h"
 #include "stream/input_callbacks.h"
-#include "stream/stream_handle.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

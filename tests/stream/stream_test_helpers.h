@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "abi/byteorder.h"
-#include "stream/stream_handle.h"
+#include "protocol/stream_handle.h"
 #include "tests/support/plugin_host.h"
 #include "tests/support/temp_dir.h"
 

@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "library/host_conventions.h"
+#include "host/decode_loop.h"
+#include "protocol/host_conventions.h"
 
 namespace kt {
 namespace {
@@ -38,17 +39,19 @@ uint32_t PluginHost::openStream(const std::string& path, const OpenOptions& opti
 Playback PluginHost::playToEnd(uint32_t handle, uint32_t maxCalls) {
     Playback playback;
     std::vector<uint8_t> buffer(kBufferBytes + kGuardBytes);
-    for (uint32_t call = 0; call < maxCalls; ++call) {
-        std::memset(buffer.data() + kBufferBytes, kGuard, kGuardBytes);
-        const int32_t n = client().decodeStream(handle, buffer.data());
-        playback.results.push_back(n);
-        for (size_t i = kBufferBytes; i < buffer.size(); ++i) playback.overran |= buffer[i] != kGuard;
-        if (n < 1 || n > static_cast<int32_t>(host::MaxFramesPerCall)) {
-            playback.ended = n == -1;
-            break;
-        }
-        playback.pcm.insert(playback.pcm.end(), buffer.begin(), buffer.begin() + n * host::BytesPerFrame);
-    }
+    std::memset(buffer.data() + kBufferBytes, kGuard, kGuardBytes);
+    const host::DecodeRun run = host::decodeLoop(
+        client(), handle, buffer.data(),
+        [&playback](const unsigned char* pcm, uint32_t frames) {
+            playback.results.push_back(static_cast<int32_t>(frames));
+            playback.pcm.insert(playback.pcm.end(), pcm, pcm + frames * host::BytesPerFrame);
+            return true;
+        },
+        maxCalls);
+    if (run.calls > 0 && host::meaningOf(run.lastAnswer) != host::DecodeAnswer::Frames)
+        playback.results.push_back(run.lastAnswer);
+    for (size_t i = kBufferBytes; i < buffer.size(); ++i) playback.overran |= buffer[i] != kGuard;
+    playback.ended = run.ended();
     return playback;
 }
 

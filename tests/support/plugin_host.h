@@ -18,9 +18,9 @@ namespace kt {
 // What playing a stream to its end gave.
 struct Playback {
     std::vector<uint8_t> pcm;      // every frame delivered, in order
-    std::vector<int32_t> results;  // every DecodeStream answer, the closing -1 included
+    std::vector<int32_t> results;  // every answer of frames, then the answer that ended the loop
     bool overran = false;          // some call wrote past the host's 4096-frame buffer
-    bool ended = false;            // a call answered -1 (not stopped by the call limit)
+    bool ended = false;            // a call answered -1 (not stopped by the call limit or a fault)
     uint64_t frames() const { return pcm.size() / 4; }
 };
 
@@ -40,8 +40,8 @@ public:
 
     // OpenStream with a tag list built from `options`; the handle or 0.
     uint32_t openStream(const std::string& path, const OpenOptions& options = {});
-    // DecodeStream until it answers -1 (or anything outside 1 to 4096, or
-    // `maxCalls` calls were made).
+    // DecodeStream through host::decodeLoop until it answers -1, breaks the
+    // loop's rule or `maxCalls` calls were made.
     Playback playToEnd(uint32_t handle, uint32_t maxCalls = 100000);
 
     // Nothing the session's leftBehind() would name.

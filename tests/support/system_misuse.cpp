@@ -3,14 +3,14 @@
 #include <fstream>
 
 #include "abi/offsets.h"
-#include "tests/sim_services/dos_calls.h"
+#include "tests/sim/dos/dos_calls.h"
 
 namespace kt {
 
 void closeDosHandleTwice(sim::System& system, const std::string& path) {
     std::ofstream(path) << "bytes";
     abi::Library* base = system.openLibrary(abi::dos::Name, 0);
-    const services_test::DosCalls dos(base);
+    const sim_test::DosCalls dos(base);
     const uint32_t file = dos.open(path);
     dos.close(file);
     dos.close(file);

@@ -1,0 +1,21 @@
+# cmake -DSOURCE_DIR=... -DFOLDERS=a;b [-DIMAGE_FOLDERS=c;d] -P forbidden_includes.cmake:
+# fails, naming them, when a file of FOLDERS includes a path that climbs out
+# of its folder or, with IMAGE_FOLDERS, a header of one of those folders.
+set(forbidden "[\"<][^\">]*[.][.]/")
+if(IMAGE_FOLDERS)
+  list(JOIN IMAGE_FOLDERS "|" image)
+  set(forbidden "\"(${image})/")
+endif()
+set(found "")
+foreach(folder ${FOLDERS})
+  file(GLOB_RECURSE files ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
+  foreach(file ${files})
+    file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*${forbidden}")
+    foreach(line ${lines})
+      string(APPEND found "${file}: ${line}\n")
+    endforeach()
+  endforeach()
+endforeach()
+if(NOT found STREQUAL "")
+  message(FATAL_ERROR "forbidden includes:\n${found}")
+endif()
