@@ -35,6 +35,7 @@ struct Section {
 struct Symbol {
     std::string name;
     uint32_t value;
+    uint32_t size;
     uint16_t sectionIndex;
     uint8_t binding;
 };
@@ -83,6 +84,20 @@ bool isDynamicSection(const Section& s) {
            s.name == ".interp";
 }
 
+// What may be loaded: contents, cleared memory and notes. A type the loader
+// does not know could hold anything and is refused where it matters: when
+// allocated, or when it names another section as relocations do.
+bool isLoadableType(uint32_t type) { return type == SHT_PROGBITS || type == SHT_NOBITS || type == SHT_NOTE; }
+
+void checkType(const Section& s) {
+    if ((s.flags & SHF_ALLOC) != 0 && !isLoadableType(s.type)) {
+        throw Refusal("allocated section " + s.name + " of unknown type " + std::to_string(s.type));
+    }
+    if ((s.flags & SHF_INFO_LINK) != 0 && s.type != SHT_RELA && s.type != SHT_REL) {
+        throw Refusal("section " + s.name + " of type " + std::to_string(s.type) + " names a section");
+    }
+}
+
 std::vector<Section> readSections(const ObjectFile& file) {
     const unsigned char* header = file.at(0, sizeof(Elf32_Ehdr));
     if (std::memcmp(header, ELFMAG, SELFMAG) != 0 || header[EI_CLASS] != ELFCLASS32 ||
@@ -109,6 +124,7 @@ std::vector<Section> readSections(const ObjectFile& file) {
         s.name = file.string(names, s.nameOffset);
         if (isConstructorSection(s)) throw Refusal("constructor or destructor section " + s.name);
         if (isDynamicSection(s)) throw Refusal("dynamic section " + s.name);
+        checkType(s);
     }
     return sections;
 }
@@ -119,6 +135,19 @@ struct SymbolTable {
     std::vector<Symbol> symbols;
 };
 
+// A symbol other than the null one is defined, as an absolute value or
+// inside its section: its value and its end no further than the section's.
+void checkDefined(const Symbol& symbol, const std::vector<Section>& sections) {
+    if (symbol.sectionIndex == SHN_UNDEF) throw Refusal("undefined symbol " + symbol.name);
+    if (symbol.sectionIndex == SHN_COMMON) throw Refusal("common symbol " + symbol.name);
+    if (symbol.sectionIndex == SHN_ABS) return;
+    if (symbol.sectionIndex >= sections.size()) throw Refusal("symbol " + symbol.name + " in no section");
+    const Section& section = sections[symbol.sectionIndex];
+    if (uint64_t{symbol.value} + symbol.size > section.size) {
+        throw Refusal("symbol " + symbol.name + " lies outside " + section.name);
+    }
+}
+
 std::vector<Symbol> readSymbols(const ObjectFile& file, const std::vector<Section>& sections, const Section& table) {
     if (table.link >= sections.size()) throw Refusal("malformed symbol table");
     const Section& strings = sections[table.link];
@@ -126,11 +155,9 @@ std::vector<Symbol> readSymbols(const ObjectFile& file, const std::vector<Sectio
     std::vector<Symbol> symbols(table.size / sizeof(Elf32_Sym));
     for (size_t i = 0; i < symbols.size(); ++i) {
         const unsigned char* s = file.at(uint64_t{table.offset} + i * sizeof(Elf32_Sym), sizeof(Elf32_Sym));
-        symbols[i] = {file.string(strings, big32(s)), big32(s + 4), big16(s + 14),
+        symbols[i] = {file.string(strings, big32(s)), big32(s + 4), big32(s + 8), big16(s + 14),
                       static_cast<uint8_t>(ELF32_ST_BIND(s[12]))};
-        if (i == 0) continue;
-        if (symbols[i].sectionIndex == SHN_UNDEF) throw Refusal("undefined symbol " + symbols[i].name);
-        if (symbols[i].sectionIndex == SHN_COMMON) throw Refusal("common symbol " + symbols[i].name);
+        if (i != 0) checkDefined(symbols[i], sections);
     }
     return symbols;
 }
@@ -213,19 +240,49 @@ void applyOne(unsigned char* place, uint32_t type, uint32_t target, int32_t adde
     }
 }
 
+// The displacement field of a branch that a relocation of that type fills
+// in; 0 for the types that are not branches.
+uint32_t branchField(uint32_t type) {
+    switch (type) {
+        case R_PPC_REL24:
+        case R_PPC_PLTREL24: return 0x03FFFFFC;
+        case R_PPC_REL14: return 0x0000FFFC;
+        default: return 0;
+    }
+}
+
+// Where the relocated branch at `place` leads: its field, sign-extended,
+// from the branch itself.
+uint32_t branchDestination(const unsigned char* place, uint32_t field) {
+    const uint32_t signBit = (field + 4) >> 1;  // the field's highest bit
+    const uint32_t displacement = big32(place) & field;
+    return abi::addressOf(place) + ((displacement ^ signBit) - signBit);
+}
+
+// The section a relocation section applies to, checked whether or not that
+// section is loaded: one of the object's sections whose contents can be
+// relocated.
+const Section& relocationTarget(const std::vector<Section>& sections, const Section& table,
+                                const SymbolTable& symbolTable) {
+    if (table.info == 0 || table.info >= sections.size()) {
+        throw Refusal("relocations for no section in " + table.name);
+    }
+    if (table.link != symbolTable.index) throw Refusal("relocations without a symbol table in " + table.name);
+    const Section& target = sections[table.info];
+    if (target.type == SHT_NOBITS) throw Refusal("relocations into the cleared section " + target.name);
+    if (target.type != SHT_PROGBITS) {
+        throw Refusal("relocations in " + table.name + " for " + target.name + ", which holds no contents to relocate");
+    }
+    return target;
+}
+
 void relocate(const ObjectFile& file, const std::vector<Section>& sections, const SymbolTable& symbolTable,
               RelocatedObject& object) {
     for (const Section& table : sections) {
         if (table.type == SHT_REL) throw Refusal("relocations without addends in " + table.name);
         if (table.type != SHT_RELA) continue;
-        if (table.info == 0 || table.info >= sections.size()) {
-            throw Refusal("relocations for no section in " + table.name);
-        }
-        if (table.link != symbolTable.index) throw Refusal("relocations without a symbol table in " + table.name);
+        const Section& target = relocationTarget(sections, table, symbolTable);
         const std::vector<Symbol>& symbols = symbolTable.symbols;
-        const Section& target = sections[table.info];
-        if ((target.flags & SHF_ALLOC) == 0) continue;  // debugging information
-        if (target.type == SHT_NOBITS) throw Refusal("relocations into the cleared section " + target.name);
         for (uint32_t at = 0; at + sizeof(Elf32_Rela) <= table.size; at += sizeof(Elf32_Rela)) {
             const unsigned char* r = file.at(uint64_t{table.offset} + at, sizeof(Elf32_Rela));
             const uint32_t offset = big32(r), info = big32(r + 4);
@@ -233,12 +290,17 @@ void relocate(const ObjectFile& file, const std::vector<Section>& sections, cons
             if (symbolIndex >= symbols.size()) throw Refusal("relocation with no symbol");
             const uint32_t type = ELF32_R_TYPE(info);
             const uint32_t size = fieldSize(type);
-            if (offset > target.size || target.size - offset < size || target.loaded == nullptr) {
-                throw Refusal("relocation outside " + target.name);
-            }
+            if (offset > target.size || target.size - offset < size) throw Refusal("relocation outside " + target.name);
+            if (target.loaded == nullptr) continue;  // debugging information, not loaded
             applyOne(target.loaded + offset, type, symbolAddress(symbols[symbolIndex], sections),
                      static_cast<int32_t>(big32(r + 8)));
             object.addRelocated({target.loaded + offset, size});
+            if (const uint32_t field = branchField(type)) {
+                if (!object.regions().holdsCode(branchDestination(target.loaded + offset, field))) {
+                    throw Refusal("branch from " + target.name + " outside the object's code");
+                }
+                object.addBranch({target.loaded + offset, field});
+            }
         }
     }
 }
