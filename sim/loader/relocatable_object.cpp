@@ -295,12 +295,17 @@ void relocate(const ObjectFile& file, const std::vector<Section>& sections, cons
             applyOne(target.loaded + offset, type, symbolAddress(symbols[symbolIndex], sections),
                      static_cast<int32_t>(big32(r + 8)));
             object.addRelocated({target.loaded + offset, size});
-            if (const uint32_t field = branchField(type)) {
-                if (!object.regions().holdsCode(branchDestination(target.loaded + offset, field))) {
-                    throw Refusal("branch from " + target.name + " outside the object's code");
-                }
-                object.addBranch({target.loaded + offset, field});
-            }
+            if (const uint32_t field = branchField(type)) object.addBranch({target.loaded + offset, field});
+        }
+    }
+}
+
+// Every branch, as the relocations left it (a later one may have changed
+// its bits), leads to an instruction of the object's code.
+void checkBranches(const RelocatedObject& object) {
+    for (const RelocatedObject::Branch& branch : object.branches()) {
+        if (!object.regions().holdsCode(branchDestination(branch.place, branch.field))) {
+            throw Refusal("branch outside the object's code");
         }
     }
 }
@@ -356,6 +361,7 @@ RelocationResult loadRelocatable(const std::vector<unsigned char>& bytes) {
             object->addSection({s.loaded, s.size}, (s.flags & SHF_EXECINSTR) != 0, s.type == SHT_NOBITS);
         }
         relocate(file, sections, symbols, *object);
+        checkBranches(*object);
         checkAbox(symbols.symbols, sections);
         for (const Section& s : sections) {
             if (s.loaded == nullptr || (s.flags & SHF_EXECINSTR) == 0 || s.type == SHT_NOBITS) continue;

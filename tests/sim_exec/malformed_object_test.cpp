@@ -417,21 +417,31 @@ const Damage cases[] = {
          const uint32_t text = object.section(".text");
          object.aimInto(object.branchInStartup(), {text, object.size(text) + 0x10000});
      },
-     "branch from .text outside the object's code"},
+     "branch outside the object's code"},
     {"a branch in the start-up routine to before the sections",
      [](ObjectBytes& object) {
          object.aim(object.branchInStartup(), object.sectionSymbol(object.section(".text")), 0xFFFFF000);
      },
-     "branch from .text outside the object's code"},
+     "branch outside the object's code"},
     {"a branch in the start-up routine into .rodata",
      [](ObjectBytes& object) { object.aimInto(object.branchInStartup(), {object.section(".rodata"), 0x100}); },
-     "branch from .text outside the object's code"},
+     "branch outside the object's code"},
     {"a branch in the start-up routine into an executable .bss",
      [](ObjectBytes& object) { object.aimInto(object.branchInStartup(), {executableBss(object), 0}); },
-     "branch from .text outside the object's code"},
+     "branch outside the object's code"},
+    // Checked as the relocations leave it: a later relocation of the same
+    // word makes it a branch of its own.
+    {"a branch in the start-up routine rewritten by a later relocation",
+     [](ObjectBytes& object) {
+         const Entry branch = object.branchInStartup();
+         const uint32_t place = object.relocation(branch.table, branch.index).offset;
+         object.setRelocation(branch.table, branch.index + 1,
+                              {place, ELF32_R_INFO(0, R_PPC_ADDR32), 0x48000000 | 0x01FFFFF0});
+     },
+     "branch outside the object's code"},
     {"a branch in the start-up routine at __abox__",
      [](ObjectBytes& object) { object.aim(object.branchInStartup(), object.abox(), 0); },
-     "branch from .text outside the object's code"},
+     "branch outside the object's code"},
 
     // The resident tag's pointers.
     {"the tag's name outside the image",
