@@ -5,42 +5,50 @@
 // instructions with every kind of relocation the loader applies in .text,
 // __abox__ in .data and a .bss. Variants leave out the structure
 // initialisation or the start-up routine.
-#include <elf.h>
-
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "abi/exec_types.h"
+#include "abi/registers.h"
+#include "tests/fixtures/elf32_object.h"
+
 namespace {
 
-using Bytes = std::vector<unsigned char>;
+using fixtures::elf32::appendBig16;
+using fixtures::elf32::appendBig32;
+using fixtures::elf32::Bytes;
+using fixtures::elf32::NewSection;
+using fixtures::elf32::Relocation;
+using fixtures::elf32::Symbol;
 
-void put32(Bytes& b, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<unsigned char>(v >> shift));
-}
-void put16(Bytes& b, uint32_t v) {
-    b.push_back(static_cast<unsigned char>(v >> 8));
-    b.push_back(static_cast<unsigned char>(v));
-}
-void putText(Bytes& b, const char* text) { b.insert(b.end(), text, text + std::strlen(text) + 1); }
-void padTo(Bytes& b, size_t alignment) { b.resize((b.size() + alignment - 1) / alignment * alignment, 0); }
+void appendText(Bytes& b, const char* text) { b.insert(b.end(), text, text + std::strlen(text) + 1); }
 
-// Section numbers and the section symbols, which are the same numbers.
-enum : uint32_t { kText = 1, kRelaText, kRodata, kRelaRodata, kData, kBss, kSymtab, kStrtab, kShstrtab, kCount };
+// Section numbers in the object (the writer puts the null section first),
+// and their section symbols, which have the same numbers.
+enum : uint32_t { kText = 1, kRelaText, kRodata, kRelaRodata, kData, kBss, kSymtab, kStrtab };
 constexpr uint32_t kAboxSymbol = kBss + 1;
 
-struct Relocation {
-    uint32_t offset, symbol, type;
-    int32_t addend;
-};
-void putRelocations(Bytes& b, const std::vector<Relocation>& relocations) {
-    for (const Relocation& r : relocations) {
-        put32(b, r.offset);
-        put32(b, ELF32_R_INFO(r.symbol, r.type));
-        put32(b, static_cast<uint32_t>(r.addend));
-    }
+// Where the tables lie in .rodata.
+constexpr uint32_t kTag = 0, kTable = 32, kVectors = 48, kStructInit = 72, kName = 96, kId = 116;
+// The start-up routine's instruction in .text.
+constexpr uint32_t kStartup = 16;
+constexpr uint32_t kPositiveSize = 40;
+
+// .text: b +16; lis r3,name@ha; addi r3,r3,name@l; beq +4; blr.
+constexpr uint32_t kInstructions[] = {0x48000000, 0x3C600000, 0x38630000, 0x41820000, 0x4E800020};
+
+Bytes relocations(const std::vector<Relocation>& list) {
+    Bytes bytes;
+    for (const Relocation& r : list) fixtures::elf32::append(bytes, r);
+    return bytes;
+}
+
+Relocation relocation(uint32_t offset, uint32_t symbol, uint32_t type, uint32_t addend) {
+    return {offset, ELF32_R_INFO(symbol, type), static_cast<int32_t>(addend)};
 }
 
 struct Variant {
@@ -49,121 +57,97 @@ struct Variant {
     bool initRoutine;
 };
 
-Bytes makeObject(const Variant& variant) {
-    // .text: b +16; lis r3,name@ha; addi r3,r3,name@l; beq +4; blr.
-    Bytes text;
-    for (uint32_t word : {0x48000000u, 0x3C600000u, 0x38630000u, 0x41820000u, 0x4E800020u}) put32(text, word);
-    constexpr uint32_t kName = 96, kId = 116;
-    std::vector<Relocation> textRelocations = {
-        {0, kText, R_PPC_REL24, 16},
-        {6, kRodata, R_PPC_ADDR16_HA, kName},
-        {10, kRodata, R_PPC_ADDR16_LO, kName},
-        {12, kText, R_PPC_REL14, 16},
-    };
+// .rodata and its relocations: the tag, the table, the vectors, the
+// structure data and the texts.
+struct Rodata {
+    Bytes bytes;
+    std::vector<Relocation> relocations;
 
-    Bytes rodata;  // the tag at 0, the table at 32, the vectors at 48, the structure data at 72, the texts
-    std::vector<Relocation> rodataRelocations;
-    auto address = [&](uint32_t symbol, int32_t addend) {
-        rodataRelocations.push_back({static_cast<uint32_t>(rodata.size()), symbol, R_PPC_ADDR32, addend});
-        put32(rodata, 0);
+    // A word the loader fills in with `addend` past section `symbol`.
+    void address(uint32_t symbol, uint32_t addend) {
+        relocations.push_back(relocation(static_cast<uint32_t>(bytes.size()), symbol, R_PPC_ADDR32, addend));
+        appendBig32(bytes, 0);
+    }
+    void at(uint32_t offset) { bytes.resize(offset, 0); }
+};
+
+Rodata makeRodata(const Variant& variant) {
+    Rodata r;
+    r.at(kTag);
+    appendBig16(r.bytes, abi::RTC_MATCHWORD);
+    r.address(kRodata, kTag);    // rt_MatchTag
+    r.address(kRodata, kTable);  // rt_EndSkip
+    r.bytes.insert(r.bytes.end(), {abi::RTF_AUTOINIT | abi::RTF_EXTENDED | abi::RTF_PPC, 1, abi::NT_LIBRARY, 0});
+    r.address(kRodata, kName);
+    r.address(kRodata, kId);
+    r.address(kRodata, kTable);  // rt_Init
+    appendBig16(r.bytes, 1);     // rt_Revision
+    appendBig32(r.bytes, 0);     // rt_Tags
+
+    r.at(kTable);
+    appendBig32(r.bytes, kPositiveSize);
+    r.address(kRodata, kVectors);
+    if (variant.structInit) r.address(kRodata, kStructInit);
+    else appendBig32(r.bytes, 0);
+    if (variant.initRoutine) r.address(kText, kStartup);
+    else appendBig32(r.bytes, 0);
+
+    r.at(kVectors);
+    appendBig32(r.bytes, abi::kVectorsNative);
+    for (uint32_t entry : {0, 4, 8, 12}) r.address(kText, entry);
+    appendBig32(r.bytes, abi::kVectorsEnd);
+
+    // ln_Type, ln_Name (a long), lib_Version (a word), then a byte at a
+    // 24-bit offset; the list's end.
+    r.at(kStructInit);
+    r.bytes.insert(r.bytes.end(), {abi::INITSTRUCT_BYTE, offsetof(abi::Node, ln_Type), abi::NT_LIBRARY, 0});
+    r.bytes.insert(r.bytes.end(), {abi::INITSTRUCT_LONG, offsetof(abi::Node, ln_Name)});
+    r.address(kRodata, kName);
+    r.bytes.insert(r.bytes.end(), {abi::INITSTRUCT_WORD, offsetof(abi::Library, lib_Version), 0, 1});
+    r.bytes.insert(r.bytes.end(), {0xE1, 0, 0, 30, 0x12, 0x34, 0});
+
+    r.at(kName);
+    appendText(r.bytes, "fuzzseed.library");
+    r.at(kId);
+    appendText(r.bytes, "fuzzseed 1.0 (1.1.2026)");
+    return r;
+}
+
+Bytes makeObject(const Variant& variant) {
+    Bytes text;
+    for (uint32_t word : kInstructions) appendBig32(text, word);
+    const std::vector<Relocation> textRelocations = {
+        relocation(0, kText, R_PPC_REL24, 16),
+        relocation(6, kRodata, R_PPC_ADDR16_HA, kName),
+        relocation(10, kRodata, R_PPC_ADDR16_LO, kName),
+        relocation(12, kText, R_PPC_REL14, 16),
     };
-    put16(rodata, 0x4AFC);
-    address(kRodata, 0);
-    address(kRodata, 32);
-    rodata.insert(rodata.end(), {0xC8, 1, 9, 0});
-    address(kRodata, kName);
-    address(kRodata, kId);
-    address(kRodata, 32);
-    put16(rodata, 1);
-    put32(rodata, 0);
-    put32(rodata, 40);  // positive size
-    address(kRodata, 48);
-    if (variant.structInit) address(kRodata, 72);
-    else put32(rodata, 0);
-    if (variant.initRoutine) address(kText, 16);
-    else put32(rodata, 0);
-    put32(rodata, 0xFFFEFFFE);
-    for (int32_t entry : {0, 4, 8, 12}) address(kText, entry);
-    put32(rodata, 0xFFFFFFFF);
-    rodata.insert(rodata.end(), {0xA0, 8, 9, 0, 0x80, 10});
-    address(kRodata, kName);
-    rodata.insert(rodata.end(), {0x90, 20, 0, 1, 0xE1, 0, 0, 30, 0x12, 0x34, 0});
-    rodata.resize(kName, 0);
-    putText(rodata, "fuzzseed.library");
-    rodata.resize(kId, 0);
-    putText(rodata, "fuzzseed 1.0 (1.1.2026)");
+    const Rodata rodata = makeRodata(variant);
 
     Bytes data;
-    put32(data, 1);  // __abox__
+    appendBig32(data, 1);  // __abox__
 
     Bytes strtab{0};
-    putText(strtab, "__abox__");
-    Bytes symtab(sizeof(Elf32_Sym), 0);
+    appendText(strtab, "__abox__");
+    Bytes symtab;
+    fixtures::elf32::append(symtab, Symbol{});
     for (uint32_t section = kText; section <= kBss; ++section) {
-        put32(symtab, 0), put32(symtab, 0), put32(symtab, 0);
-        symtab.push_back(ELF32_ST_INFO(STB_LOCAL, STT_SECTION)), symtab.push_back(0), put16(symtab, section);
+        fixtures::elf32::append(symtab, Symbol{0, 0, 0, ELF32_ST_INFO(STB_LOCAL, STT_SECTION), 0,
+                                               static_cast<uint16_t>(section)});
     }
-    put32(symtab, 1), put32(symtab, 0), put32(symtab, 4);
-    symtab.push_back(ELF32_ST_INFO(STB_GLOBAL, STT_OBJECT)), symtab.push_back(0), put16(symtab, kData);
+    fixtures::elf32::append(symtab, Symbol{1, 0, 4, ELF32_ST_INFO(STB_GLOBAL, STT_OBJECT), 0, kData});
 
-    Bytes relaText, relaRodata;
-    putRelocations(relaText, textRelocations);
-    putRelocations(relaRodata, rodataRelocations);
-
-    const char* names[kCount] = {"", ".text", ".rela.text", ".rodata", ".rela.rodata", ".data",
-                                 ".bss", ".symtab", ".strtab", ".shstrtab"};
-    Bytes shstrtab;
-    uint32_t nameOffsets[kCount];
-    for (uint32_t i = 0; i < kCount; ++i) {
-        nameOffsets[i] = static_cast<uint32_t>(shstrtab.size());
-        putText(shstrtab, names[i]);
-    }
-
-    struct Content {
-        const Bytes* bytes;
-        uint32_t type, flags, link, info, align, entrySize;
-    };
-    const Content contents[kCount] = {
-        {nullptr, SHT_NULL, 0, 0, 0, 0, 0},
-        {&text, SHT_PROGBITS, SHF_ALLOC | SHF_EXECINSTR, 0, 0, 4, 0},
-        {&relaText, SHT_RELA, SHF_INFO_LINK, kSymtab, kText, 4, sizeof(Elf32_Rela)},
-        {&rodata, SHT_PROGBITS, SHF_ALLOC, 0, 0, 4, 0},
-        {&relaRodata, SHT_RELA, SHF_INFO_LINK, kSymtab, kRodata, 4, sizeof(Elf32_Rela)},
-        {&data, SHT_PROGBITS, SHF_ALLOC | SHF_WRITE, 0, 0, 4, 0},
-        {nullptr, SHT_NOBITS, SHF_ALLOC | SHF_WRITE, 0, 0, 4, 0},
-        {&symtab, SHT_SYMTAB, 0, kStrtab, kAboxSymbol, 4, sizeof(Elf32_Sym)},
-        {&strtab, SHT_STRTAB, 0, 0, 0, 1, 0},
-        {&shstrtab, SHT_STRTAB, 0, 0, 0, 1, 0},
-    };
-
-    Bytes file(sizeof(Elf32_Ehdr), 0);
-    uint32_t offsets[kCount] = {};
-    for (uint32_t i = 1; i < kCount; ++i) {
-        if (contents[i].bytes == nullptr) continue;
-        padTo(file, 4);
-        offsets[i] = static_cast<uint32_t>(file.size());
-        file.insert(file.end(), contents[i].bytes->begin(), contents[i].bytes->end());
-    }
-    padTo(file, 4);
-    const auto sectionTable = static_cast<uint32_t>(file.size());
-    for (uint32_t i = 0; i < kCount; ++i) {
-        const Content& c = contents[i];
-        const uint32_t size = c.bytes != nullptr ? static_cast<uint32_t>(c.bytes->size()) : (i == kBss ? 16 : 0);
-        for (uint32_t field : {i == 0 ? 0 : nameOffsets[i], c.type, c.flags, 0u, offsets[i], size, c.link, c.info,
-                               c.align, c.entrySize}) {
-            put32(file, field);
-        }
-    }
-
-    Bytes header;
-    header.insert(header.end(), {ELFMAG0, ELFMAG1, ELFMAG2, ELFMAG3, ELFCLASS32, ELFDATA2MSB, EV_CURRENT});
-    header.resize(EI_NIDENT, 0);
-    put16(header, ET_REL), put16(header, EM_PPC), put32(header, EV_CURRENT);
-    put32(header, 0), put32(header, 0), put32(header, sectionTable), put32(header, 0);
-    put16(header, sizeof(Elf32_Ehdr)), put16(header, 0), put16(header, 0);
-    put16(header, sizeof(Elf32_Shdr)), put16(header, kCount), put16(header, kShstrtab);
-    std::copy(header.begin(), header.end(), file.begin());
-    return file;
+    return fixtures::elf32::writeObject({
+        {".text", SHT_PROGBITS, SHF_ALLOC | SHF_EXECINSTR, 0, 0, 4, 0, text, 0},
+        {".rela.text", SHT_RELA, SHF_INFO_LINK, kSymtab, kText, 4, sizeof(Elf32_Rela), relocations(textRelocations), 0},
+        {".rodata", SHT_PROGBITS, SHF_ALLOC, 0, 0, 4, 0, rodata.bytes, 0},
+        {".rela.rodata", SHT_RELA, SHF_INFO_LINK, kSymtab, kRodata, 4, sizeof(Elf32_Rela),
+         relocations(rodata.relocations), 0},
+        {".data", SHT_PROGBITS, SHF_ALLOC | SHF_WRITE, 0, 0, 4, 0, data, 0},
+        {".bss", SHT_NOBITS, SHF_ALLOC | SHF_WRITE, 0, 0, 4, 0, {}, 16},
+        {".symtab", SHT_SYMTAB, 0, kStrtab, kAboxSymbol, 4, sizeof(Elf32_Sym), symtab, 0},
+        {".strtab", SHT_STRTAB, 0, 0, 0, 1, 0, strtab, 0},
+    });
 }
 
 }  // namespace
