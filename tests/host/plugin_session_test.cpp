@@ -136,6 +136,20 @@ TEST(PluginSession, GivesTheLoadersRefusal) {
     EXPECT_EQ(reason.find('\x1b'), std::string::npos) << reason;
 }
 
+#if !defined(__powerpc__)
+// The library's own line is the image's text too (only the i386 image's
+// reaches the captured debug output).
+TEST(PluginSession, EscapesTheLibrarysOwnLine) {
+    kt::TempDir dir;
+    ASSERT_GE(writePatchedImage(dir, {'N', 'o', ' ', 'A', 'l', 't', 'i', 'V', 'e', 'c'},
+                                {0x1b, '[', '2', 'J', 'l', 't', 'i', 'V', 'e', 'c'}),
+              1u);
+    host::PluginSession session({.libraryDir = dir.root(), .altivecWord = 0});
+    EXPECT_FALSE(session.openPlugin());
+    EXPECT_EQ(reasonOf(session), "its initialisation declined: kestrel: \\x1b[2JltiVec unit detected. Please try the heron build");
+}
+#endif
+
 // The identification text comes from the image: shown, its bytes outside
 // printable ASCII are escaped.
 TEST(PluginSession, EscapesTheIdentificationText) {
