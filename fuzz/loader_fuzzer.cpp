@@ -4,9 +4,9 @@
 // exactly its size (jump table and structure initialisation), and nothing
 // of the object's code run. Either the object is refused with a reason, or
 // every word the relocations changed lies inside the loaded sections and
-// every relocated branch, decoded from the instruction as written, leads to
-// an instruction of a loaded executable section that holds bytes; after
-// unloading no arena is left mapped.
+// every relocated branch, decoded from the instruction as written, is a
+// relative branch to an instruction of a loaded executable section that
+// holds bytes; after unloading no arena is left mapped.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -56,6 +56,9 @@ void checkLoaded(const sim::loader::RelocatedObject& object) {
                       "every relocated word lies inside the loaded sections");
     }
     for (const auto& branch : object.branches()) {
+        const uint32_t word = abi::loadBig32(branch.place);
+        require(word >> 26 == (branch.field == 0xFFFC ? 16u : 18u) && (word & 2) == 0,
+                "every relocated branch is a relative branch");
         require(isCode(regions, destination(branch)), "every relocated branch leads to the object's code");
     }
     const abi::Resident* tag = sim::loader::findResident(regions);

@@ -98,6 +98,28 @@ void checkType(const Section& s) {
     }
 }
 
+// Each byte of the file belongs to one part of it at most: the header, the
+// section table or one section's contents. An offset or size that damage
+// moved makes a section overlap another part.
+void checkDisjoint(const std::vector<Section>& sections, uint32_t tableOffset) {
+    struct Part {
+        uint64_t start, end;
+        std::string name;
+    };
+    std::vector<Part> parts{{0, sizeof(Elf32_Ehdr), "the header"},
+                            {tableOffset, tableOffset + uint64_t{sizeof(Elf32_Shdr)} * sections.size(),
+                             "the section table"}};
+    for (const Section& s : sections) {
+        if (s.type != SHT_NOBITS && s.size != 0) {
+            parts.push_back({s.offset, uint64_t{s.offset} + s.size, "section " + s.name});
+        }
+    }
+    std::sort(parts.begin(), parts.end(), [](const Part& a, const Part& b) { return a.start < b.start; });
+    for (size_t i = 1; i < parts.size(); ++i) {
+        if (parts[i].start < parts[i - 1].end) throw Refusal(parts[i - 1].name + " overlaps " + parts[i].name);
+    }
+}
+
 std::vector<Section> readSections(const ObjectFile& file) {
     const unsigned char* header = file.at(0, sizeof(Elf32_Ehdr));
     if (std::memcmp(header, ELFMAG, SELFMAG) != 0 || header[EI_CLASS] != ELFCLASS32 ||
@@ -115,7 +137,7 @@ std::vector<Section> readSections(const ObjectFile& file) {
     }
     // The sections' contents together are no larger than the object, so
     // that copying them, reading the symbols and applying the relocations
-    // cost no more than its size. (Overlapping sections that fit pass.)
+    // cost no more than its size.
     uint64_t contents = 0;
     for (const Section& s : sections) contents += s.type == SHT_NOBITS ? 0 : s.size;
     if (contents > file.size()) throw Refusal("the sections are larger than the object");
@@ -126,6 +148,7 @@ std::vector<Section> readSections(const ObjectFile& file) {
         if (isDynamicSection(s)) throw Refusal("dynamic section " + s.name);
         checkType(s);
     }
+    checkDisjoint(sections, tableOffset);
     return sections;
 }
 
@@ -300,10 +323,19 @@ void relocate(const ObjectFile& file, const std::vector<Section>& sections, cons
     }
 }
 
+// The instruction a branch relocation completes: b or bl for the 24-bit
+// field, bc for the 14-bit one, relative (AA clear) either way.
+bool isRelativeBranch(const unsigned char* place, uint32_t field) {
+    constexpr uint32_t kAbsolute = 2;
+    const uint32_t opcode = field == branchField(R_PPC_REL14) ? 16 : 18;
+    return big32(place) >> 26 == opcode && (big32(place) & kAbsolute) == 0;
+}
+
 // Every branch, as the relocations left it (a later one may have changed
-// its bits), leads to an instruction of the object's code.
+// its bits), is a relative branch to an instruction of the object's code.
 void checkBranches(const RelocatedObject& object) {
     for (const RelocatedObject::Branch& branch : object.branches()) {
+        if (!isRelativeBranch(branch.place, branch.field)) throw Refusal("branch relocation on no relative branch");
         if (!object.regions().holdsCode(branchDestination(branch.place, branch.field))) {
             throw Refusal("branch outside the object's code");
         }

@@ -65,16 +65,16 @@ struct RelocationResult {
 
 // Loads `file`, the object's bytes, in time linear in their number.
 // Refuses, with nothing left allocated: anything but a relocatable PowerPC
-// object, sections that overlap in the file, an allocated section of a type
-// it does not know or one that names a section without being relocations,
-// other than one symbol table, an undefined or common symbol, a symbol
-// that lies outside its section, a relocation section that names no
-// section, itself, one without contents or not the symbol table, one
-// without addends, a relocation type it does not know, one that does not
-// fit its section (loaded or not) or lies in a cleared section, a branch
-// that leads anywhere but the code of a loaded section, a constructor,
-// destructor or dynamic section, no global __abox__, or an __abox__ other
-// than 1.
+// object, sections that overlap each other, the header or the section table
+// in the file, an allocated section of a type it does not know or one that
+// names a section without being relocations, other than one symbol table,
+// an undefined or common symbol, a symbol that lies outside its section, a
+// relocation section that names no section, itself, one without contents
+// or not the symbol table, one without addends, a relocation type it does
+// not know, one that does not fit its section (loaded or not) or lies in a
+// cleared section, a branch relocation on anything but a relative branch
+// or one that leads anywhere but the code of a loaded section, a constructor, destructor or dynamic section, no global
+// __abox__, or an __abox__ other than 1.
 RelocationResult loadRelocatable(const std::vector<unsigned char>& file);
 
 }  // namespace sim::loader

@@ -327,6 +327,18 @@ const Damage cases[] = {
          });
      },
      "the sections are larger than the object"},
+    // Moved by one bit, a section's contents would be another's.
+    {"a code section's contents moved onto another's",
+     [](ObjectBytes& object) {
+         object.editSection(object.section(".text.memmove"), [](SectionHeader& h) { h.offset ^= 0x10; });
+     },
+     "section .text.memmove overlaps section .text.memset"},
+    {"a section over the section table",
+     [](ObjectBytes& object) {
+         const uint32_t shstrtab = object.namesIndex();
+         object.editSection(shstrtab, [](SectionHeader& h) { h.size += sizeof(Elf32_Shdr); });
+     },
+     "section .shstrtab overlaps the section table"},
     {"a second symbol table",
      [](ObjectBytes& object) { object.setType(object.section(".comment"), SHT_SYMTAB); },
      "more than one symbol table"},
@@ -439,6 +451,21 @@ const Damage cases[] = {
                               {place, ELF32_R_INFO(0, R_PPC_ADDR32), 0x48000000 | 0x01FFFFF0});
      },
      "branch outside the object's code"},
+    // The routine's first instruction saves the stack pointer, no branch.
+    {"a branch relocation moved onto the start-up routine's first instruction",
+     [](ObjectBytes& object) {
+         const Symbol startup = object.symbol(object.symbolNamed(kStartup));
+         ASSERT_NE(loadBig32(object.contents({startup.section, startup.value})) >> 26, 18u);
+         object.edit(object.branchInStartup(), [&](Relocation& r) { r.offset = startup.value; });
+     },
+     "branch relocation on no relative branch"},
+    {"an absolute branch completed by a relocation",
+     [](ObjectBytes& object) {
+         const Entry entry = object.branchInStartup();
+         const uint32_t place = object.relocation(entry.table, entry.index).offset;
+         object.contents({object.section(".text"), place})[3] |= 2;
+     },
+     "branch relocation on no relative branch"},
     {"a branch in the start-up routine at __abox__",
      [](ObjectBytes& object) { object.aim(object.branchInStartup(), object.abox(), 0); },
      "branch outside the object's code"},
