@@ -16,6 +16,9 @@
 #include "fuzz/fuzz_host.h"
 #include "fuzz/loader_seed_objects.h"
 #include "fuzz/seed_corpus.h"
+#include "sim/loader/auto_init_tables.h"
+#include "sim/loader/relocatable_object.h"
+#include "sim/loader/resident_scan.h"
 #include "tests/fixtures/file_bytes.h"
 #include "tests/support/system_misuse.h"
 #include "tests/support/temp_dir.h"
@@ -80,6 +83,22 @@ TEST(FuzzInputs, Comments) { EXPECT_GT(replay("comments", commentsOneInput), 0u)
 // mistake shows as a count no larger than the seeds'.
 TEST(FuzzInputs, Loader) {
     EXPECT_GT(replayLoaderInputs(), fuzz::loaderSeedObjects().size() + 1);
+}
+
+// The hand-made seeds are whole libraries to the loader, so that mutating
+// them reaches past its first checks.
+TEST(FuzzInputs, TheLoaderSeedsLoadAsLibraries) {
+    for (const fuzz::SeedObject& object : fuzz::loaderSeedObjects()) {
+        SCOPED_TRACE(object.name);
+        const sim::loader::RelocationResult loaded = sim::loader::loadRelocatable(object.bytes);
+        ASSERT_NE(loaded.object, nullptr) << loaded.refusal;
+        const abi::Resident* tag = sim::loader::findResident(loaded.object->regions());
+        ASSERT_NE(tag, nullptr);
+        sim::loader::AutoInitTables tables;
+        std::string refusal;
+        EXPECT_TRUE(sim::loader::readAutoInit(*tag, loaded.object->regions(), tables, refusal)) << refusal;
+        EXPECT_EQ(tables.entries.size(), 4u);
+    }
 }
 
 // The targets' end-of-input check sees a dos handle closed twice.
