@@ -125,6 +125,14 @@ TEST(PluginSession, SaysTheLibraryDeclined) {
     }
 }
 
+// The first allocation of an opening is the library's base.
+TEST(PluginSession, SaysTheBaseFoundNoMemory) {
+    host::PluginSession session;
+    session.system().memory().failAllocation(1);
+    EXPECT_FALSE(session.openPlugin());
+    EXPECT_EQ(reasonOf(session), "simulated loader: kestrel: no memory for the library's base");
+}
+
 // The loader's refusal is the reason; the image's bytes in it are escaped.
 TEST(PluginSession, GivesTheLoadersRefusal) {
     kt::TempDir dir;
