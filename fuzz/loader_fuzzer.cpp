@@ -3,8 +3,10 @@
 // and its automatic-initialisation tables read, the base built in memory of
 // exactly its size (jump table and structure initialisation), and nothing
 // of the object's code run. Either the object is refused with a reason, or
-// every word the relocations changed lies inside the loaded sections; after
-// unloading no arena is left mapped.
+// every word the relocations changed lies inside the loaded sections and
+// every relocated branch, decoded from the instruction as written, is a
+// relative branch to an instruction of a loaded executable section that
+// holds bytes; after unloading no arena is left mapped.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -28,11 +30,36 @@ void require(bool condition, const char* what) {
     std::abort();
 }
 
+// Where a branch leads: its displacement field, sign-extended, from its own address.
+uint32_t destination(const sim::loader::RelocatedObject::Branch& branch) {
+    const int above = __builtin_clz(branch.field);  // the bits above the field
+    const auto displacement = static_cast<int32_t>((abi::loadBig32(branch.place) & branch.field) << above) >> above;
+    return abi::addressOf(branch.place) + static_cast<uint32_t>(displacement);
+}
+
+// Code may run there: aligned, in an executable region the loader filled from the object.
+bool isCode(const sim::loader::ImageRegions& regions, uint32_t address) {
+    if (address % 4 != 0) return false;
+    for (const auto& region : regions.all()) {
+        const uint32_t start = abi::addressOf(region.start);
+        if (address - start < region.size && region.size - (address - start) >= 4) {
+            return region.executable && !region.cleared;
+        }
+    }
+    return false;
+}
+
 void checkLoaded(const sim::loader::RelocatedObject& object) {
     const sim::loader::ImageRegions& regions = object.regions();
     for (const auto& place : object.relocated()) {
         require(regions.holds(abi::addressOf(place.start), place.size),
                       "every relocated word lies inside the loaded sections");
+    }
+    for (const auto& branch : object.branches()) {
+        const uint32_t word = abi::loadBig32(branch.place);
+        require(word >> 26 == (branch.field == 0xFFFC ? 16u : 18u) && (word & 2) == 0,
+                "every relocated branch is a relative branch");
+        require(isCode(regions, destination(branch)), "every relocated branch leads to the object's code");
     }
     const abi::Resident* tag = sim::loader::findResident(regions);
     if (tag == nullptr) return;

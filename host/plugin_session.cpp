@@ -1,8 +1,11 @@
 #include "host/plugin_session.h"
 
+#include <filesystem>
 #include <stdexcept>
+#include <string_view>
 
 #include "abi/offsets.h"
+#include "sim/loader/printable_text.h"
 
 namespace host {
 
@@ -15,6 +18,10 @@ void addEach(Problems& problems, const char* kind, const std::vector<std::string
 void addUnless(Problems& problems, bool condition, std::string what) {
     if (!condition) problems.push_back(std::move(what));
 }
+
+constexpr std::string_view kLoaderLine = "simulated loader: ";
+
+std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
 }  // namespace
 
@@ -48,16 +55,36 @@ const PluginClient& PluginSession::client() const {
 std::string PluginSession::openFailure() const {
     std::string why = "cannot open the " + std::string(kPluginName) + " plug-in (version " +
                       std::to_string(kPluginVersion) + ") from " + libraryDir_;
-    const std::string log = system_.debug().text();
-    if (!log.empty()) why += ": " + log.substr(0, log.find('\n'));
-    return why;
+    const std::string reason = openFailureReason();
+    return reason.empty() ? why : why + ": " + reason;
+}
+
+// What the system shows of the failure: the library listed (it loaded) at
+// a version too low, or declining its Open; the loader's refusal; or an
+// image that loaded and is not listed, whose initialisation declined. A
+// line of the library's own output goes with it; every text is shown
+// escaped, since it may be the image's.
+std::string PluginSession::openFailureReason() const {
+    if (const abi::Library* listed = system_.findLibrary(kPluginName)) {
+        const uint32_t version = listed->lib_Version.get();
+        if (version < kPluginVersion) {
+            return "its version " + std::to_string(version) + " is below the " + std::to_string(kPluginVersion) +
+                   " asked for";
+        }
+        return "its Open declined";
+    }
+    const std::string line = sim::loader::printableText(firstLine(system_.debug().text()));
+    if (line.rfind(kLoaderLine, 0) == 0) return line;
+    std::error_code unknown;
+    if (!std::filesystem::exists(libraryDir_ + "/" + kPluginName, unknown)) return line;
+    return line.empty() ? "its initialisation declined" : "its initialisation declined: " + line;
 }
 
 std::string PluginSession::idString() const {
     const char* text = client().base()->lib_IdString.get();
     std::string id = text != nullptr ? text : "";
     while (!id.empty() && (id.back() == '\n' || id.back() == '\r')) id.pop_back();
-    return id;
+    return sim::loader::printableText(id);
 }
 
 Problems PluginSession::leftBehind() const {

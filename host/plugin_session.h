@@ -46,9 +46,11 @@ public:
     const PluginClient& client() const;
 
     // Why the plug-in does not open, as one sentence: its name, version and
-    // directory, and the first line the system's debug output received.
+    // directory, and why when the system shows it: the loader's refusal, an
+    // initialisation that declined, or a version below the one asked for.
     std::string openFailure() const;
-    // The library's identification text, without its line end.
+    // The library's identification text, without its line end, each byte
+    // outside printable ASCII shown as \xNN.
     std::string idString() const;
 
     // Now: task-pooled memory of the calling task alive, files open, misuse
@@ -60,6 +62,8 @@ public:
     Problems closeAndAccount();
 
 private:
+    std::string openFailureReason() const;
+
     std::unique_ptr<sim::System> owned_;
     sim::System& system_;
     std::string libraryDir_;

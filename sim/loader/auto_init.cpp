@@ -12,7 +12,10 @@ abi::Library* initResident(exec::ExecLibrary& exec, const abi::Resident& tag, co
     // The library frees this itself with FreeMem(base - lib_NegSize, lib_NegSize + lib_PosSize).
     void* memory = exec.memory().allocate(tables.baseSize(), abi::MEMF_PUBLIC | abi::MEMF_CLEAR,
                                           exec::BlockKind::AllocMem);
-    if (memory == nullptr) return nullptr;
+    if (memory == nullptr) {
+        refusal = "no memory for the library's base";
+        return nullptr;
+    }
     abi::Library* base = buildBase(tables, memory, regions, refusal);
     if (base == nullptr) {
         exec.memory().release(memory, tables.baseSize(), exec::BlockKind::AllocMem);

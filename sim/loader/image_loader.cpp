@@ -8,12 +8,14 @@
 #include "sim/exec/exec_library.h"
 #include "sim/loader/auto_init.h"
 #include "sim/loader/image_file.h"
+#include "sim/loader/printable_text.h"
 
 namespace sim::loader {
 
 namespace {
+// One line; the name and the reason may hold the image's own bytes.
 void refuse(exec::ExecLibrary& exec, const char* name, const std::string& why) {
-    exec.debug().write(("simulated loader: " + std::string(name) + ": " + why + "\n").c_str());
+    exec.debug().write(("simulated loader: " + printableText(name) + ": " + printableText(why) + "\n").c_str());
 }
 }  // namespace
 

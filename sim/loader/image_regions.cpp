@@ -32,7 +32,7 @@ size_t ImageRegions::room(uint32_t address) const {
 
 bool ImageRegions::holdsCode(uint32_t address) const {
     const Region* region = find(address);
-    return region != nullptr && region->executable && address % codeAlignment_ == 0 && room(address) >= codeAlignment_;
+    return region != nullptr && region->executable && !region->cleared && address % codeAlignment_ == 0 && room(address) >= codeAlignment_;
 }
 
 bool ImageRegions::holdsText(uint32_t address) const {

@@ -23,7 +23,8 @@ public:
     size_t room(uint32_t address) const;
     // `size` bytes from `address` lie inside one region.
     bool holds(uint32_t address, size_t size) const { return size > 0 && room(address) >= size; }
-    // Code may run at `address`: an aligned instruction in an executable region.
+    // Code may run at `address`: an aligned instruction in an executable
+    // region that holds the image's bytes (a cleared one holds none).
     bool holdsCode(uint32_t address) const;
     // A text that ends inside the region it starts in.
     bool holdsText(uint32_t address) const;

@@ -36,6 +36,7 @@ struct Section {
 struct Symbol {
     std::string name;
     uint32_t value;
+    uint32_t size;
     uint16_t sectionIndex;
     uint8_t binding;
 };
@@ -88,6 +89,42 @@ bool isDynamicSection(const Section& s) {
 // loader does not build: position-independent code needs them.
 bool isLinkageTable(const Section& s) { return s.name == ".got" || s.name == ".got2" || s.name == ".plt"; }
 
+// What may be loaded: contents, cleared memory and notes. A type the loader
+// does not know could hold anything and is refused where it matters: when
+// allocated, or when it names another section as relocations do.
+bool isLoadableType(uint32_t type) { return type == SHT_PROGBITS || type == SHT_NOBITS || type == SHT_NOTE; }
+
+void checkType(const Section& s) {
+    if ((s.flags & SHF_ALLOC) != 0 && !isLoadableType(s.type)) {
+        throw Refusal("allocated section " + s.name + " of unknown type " + std::to_string(s.type));
+    }
+    if ((s.flags & SHF_INFO_LINK) != 0 && s.type != SHT_RELA && s.type != SHT_REL) {
+        throw Refusal("section " + s.name + " of type " + std::to_string(s.type) + " names a section");
+    }
+}
+
+// Each byte of the file belongs to one part of it at most: the header, the
+// section table or one section's contents. An offset or size that damage
+// moved makes a section overlap another part.
+void checkDisjoint(const std::vector<Section>& sections, uint32_t tableOffset) {
+    struct Part {
+        uint64_t start, end;
+        std::string name;
+    };
+    std::vector<Part> parts{{0, sizeof(Elf32_Ehdr), "the header"},
+                            {tableOffset, tableOffset + uint64_t{sizeof(Elf32_Shdr)} * sections.size(),
+                             "the section table"}};
+    for (const Section& s : sections) {
+        if (s.type != SHT_NOBITS && s.size != 0) {
+            parts.push_back({s.offset, uint64_t{s.offset} + s.size, "section " + s.name});
+        }
+    }
+    std::sort(parts.begin(), parts.end(), [](const Part& a, const Part& b) { return a.start < b.start; });
+    for (size_t i = 1; i < parts.size(); ++i) {
+        if (parts[i].start < parts[i - 1].end) throw Refusal(parts[i - 1].name + " overlaps " + parts[i].name);
+    }
+}
+
 std::vector<Section> readSections(const ObjectFile& file) {
     const unsigned char* header = file.at(0, sizeof(Elf32_Ehdr));
     if (std::memcmp(header, ELFMAG, SELFMAG) != 0 || header[EI_CLASS] != ELFCLASS32 ||
@@ -105,7 +142,7 @@ std::vector<Section> readSections(const ObjectFile& file) {
     }
     // The sections' contents together are no larger than the object, so
     // that copying them, reading the symbols and applying the relocations
-    // cost no more than its size. (Overlapping sections that fit pass.)
+    // cost no more than its size.
     uint64_t contents = 0;
     for (const Section& s : sections) contents += s.type == SHT_NOBITS ? 0 : s.size;
     if (contents > file.size()) throw Refusal("the sections are larger than the object");
@@ -115,7 +152,10 @@ std::vector<Section> readSections(const ObjectFile& file) {
         if (isConstructorSection(s)) throw Refusal("constructor or destructor section " + s.name);
         if (isDynamicSection(s)) throw Refusal("dynamic section " + s.name);
         if (isLinkageTable(s)) throw Refusal("linkage table section " + s.name);
+
+        checkType(s);
     }
+    checkDisjoint(sections, tableOffset);
     return sections;
 }
 
@@ -125,6 +165,19 @@ struct SymbolTable {
     std::vector<Symbol> symbols;
 };
 
+// A symbol other than the null one is defined, as an absolute value or
+// inside its section: its value and its end no further than the section's.
+void checkDefined(const Symbol& symbol, const std::vector<Section>& sections) {
+    if (symbol.sectionIndex == SHN_UNDEF) throw Refusal("undefined symbol " + symbol.name);
+    if (symbol.sectionIndex == SHN_COMMON) throw Refusal("common symbol " + symbol.name);
+    if (symbol.sectionIndex == SHN_ABS) return;
+    if (symbol.sectionIndex >= sections.size()) throw Refusal("symbol " + symbol.name + " in no section");
+    const Section& section = sections[symbol.sectionIndex];
+    if (uint64_t{symbol.value} + symbol.size > section.size) {
+        throw Refusal("symbol " + symbol.name + " lies outside " + section.name);
+    }
+}
+
 std::vector<Symbol> readSymbols(const ObjectFile& file, const std::vector<Section>& sections, const Section& table) {
     if (table.link >= sections.size()) throw Refusal("malformed symbol table");
     const Section& strings = sections[table.link];
@@ -132,11 +185,9 @@ std::vector<Symbol> readSymbols(const ObjectFile& file, const std::vector<Sectio
     std::vector<Symbol> symbols(table.size / sizeof(Elf32_Sym));
     for (size_t i = 0; i < symbols.size(); ++i) {
         const unsigned char* s = file.at(uint64_t{table.offset} + i * sizeof(Elf32_Sym), sizeof(Elf32_Sym));
-        symbols[i] = {file.string(strings, big32(s)), big32(s + 4), big16(s + 14),
+        symbols[i] = {file.string(strings, big32(s)), big32(s + 4), big32(s + 8), big16(s + 14),
                       static_cast<uint8_t>(ELF32_ST_BIND(s[12]))};
-        if (i == 0) continue;
-        if (symbols[i].sectionIndex == SHN_UNDEF) throw Refusal("undefined symbol " + symbols[i].name);
-        if (symbols[i].sectionIndex == SHN_COMMON) throw Refusal("common symbol " + symbols[i].name);
+        if (i != 0) checkDefined(symbols[i], sections);
     }
     return symbols;
 }
@@ -232,19 +283,49 @@ void applyOne(unsigned char* place, uint32_t type, uint32_t target, int32_t adde
     }
 }
 
+// The displacement field of a branch that a relocation of that type fills
+// in; 0 for the types that are not branches.
+uint32_t branchField(uint32_t type) {
+    switch (type) {
+        case R_PPC_REL24:
+        case R_PPC_PLTREL24: return 0x03FFFFFC;
+        case R_PPC_REL14: return 0x0000FFFC;
+        default: return 0;
+    }
+}
+
+// Where the relocated branch at `place` leads: its field, sign-extended,
+// from the branch itself.
+uint32_t branchDestination(const unsigned char* place, uint32_t field) {
+    const uint32_t signBit = (field + 4) >> 1;  // the field's highest bit
+    const uint32_t displacement = big32(place) & field;
+    return abi::addressOf(place) + ((displacement ^ signBit) - signBit);
+}
+
+// The section a relocation section applies to, checked whether or not that
+// section is loaded: one of the object's sections whose contents can be
+// relocated.
+const Section& relocationTarget(const std::vector<Section>& sections, const Section& table,
+                                const SymbolTable& symbolTable) {
+    if (table.info == 0 || table.info >= sections.size()) {
+        throw Refusal("relocations for no section in " + table.name);
+    }
+    if (table.link != symbolTable.index) throw Refusal("relocations without a symbol table in " + table.name);
+    const Section& target = sections[table.info];
+    if (target.type == SHT_NOBITS) throw Refusal("relocations into the cleared section " + target.name);
+    if (target.type != SHT_PROGBITS) {
+        throw Refusal("relocations in " + table.name + " for " + target.name + ", which holds no contents to relocate");
+    }
+    return target;
+}
+
 void relocate(const ObjectFile& file, const std::vector<Section>& sections, const SymbolTable& symbolTable,
               RelocatedObject& object) {
     for (const Section& table : sections) {
         if (table.type == SHT_REL) throw Refusal("relocations without addends in " + table.name);
         if (table.type != SHT_RELA) continue;
-        if (table.info == 0 || table.info >= sections.size()) {
-            throw Refusal("relocations for no section in " + table.name);
-        }
-        if (table.link != symbolTable.index) throw Refusal("relocations without a symbol table in " + table.name);
+        const Section& target = relocationTarget(sections, table, symbolTable);
         const std::vector<Symbol>& symbols = symbolTable.symbols;
-        const Section& target = sections[table.info];
-        if ((target.flags & SHF_ALLOC) == 0) continue;  // debugging information
-        if (target.type == SHT_NOBITS) throw Refusal("relocations into the cleared section " + target.name);
         for (uint32_t at = 0; at + sizeof(Elf32_Rela) <= table.size; at += sizeof(Elf32_Rela)) {
             const unsigned char* r = file.at(uint64_t{table.offset} + at, sizeof(Elf32_Rela));
             const uint32_t offset = big32(r), info = big32(r + 4);
@@ -252,12 +333,31 @@ void relocate(const ObjectFile& file, const std::vector<Section>& sections, cons
             if (symbolIndex >= symbols.size()) throw Refusal("relocation with no symbol");
             const uint32_t type = ELF32_R_TYPE(info);
             const uint32_t size = fieldSize(type);
-            if (offset > target.size || target.size - offset < size || target.loaded == nullptr) {
-                throw Refusal("relocation outside " + target.name);
-            }
+            if (offset > target.size || target.size - offset < size) throw Refusal("relocation outside " + target.name);
+            if (target.loaded == nullptr) continue;  // debugging information, not loaded
             applyOne(target.loaded + offset, type, symbolAddress(symbols[symbolIndex], sections),
                      static_cast<int32_t>(big32(r + 8)));
             object.addRelocated({target.loaded + offset, size});
+            if (const uint32_t field = branchField(type)) object.addBranch({target.loaded + offset, field});
+        }
+    }
+}
+
+// The instruction a branch relocation completes: b or bl for the 24-bit
+// field, bc for the 14-bit one, relative (AA clear) either way.
+bool isRelativeBranch(const unsigned char* place, uint32_t field) {
+    constexpr uint32_t kAbsolute = 2;
+    const uint32_t opcode = field == branchField(R_PPC_REL14) ? 16 : 18;
+    return big32(place) >> 26 == opcode && (big32(place) & kAbsolute) == 0;
+}
+
+// Every branch, as the relocations left it (a later one may have changed
+// its bits), is a relative branch to an instruction of the object's code.
+void checkBranches(const RelocatedObject& object) {
+    for (const RelocatedObject::Branch& branch : object.branches()) {
+        if (!isRelativeBranch(branch.place, branch.field)) throw Refusal("branch relocation on no relative branch");
+        if (!object.regions().holdsCode(branchDestination(branch.place, branch.field))) {
+            throw Refusal("branch outside the object's code");
         }
     }
 }
@@ -313,6 +413,7 @@ RelocationResult loadRelocatable(const std::vector<unsigned char>& bytes) {
             object->addSection({s.loaded, s.size}, (s.flags & SHF_EXECINSTR) != 0, s.type == SHT_NOBITS);
         }
         relocate(file, sections, symbols, *object);
+        checkBranches(*object);
         checkAbox(symbols.symbols, sections);
         for (const Section& s : sections) {
             if (s.loaded == nullptr || (s.flags & SHF_EXECINSTR) == 0 || s.type == SHT_NOBITS) continue;

@@ -3,15 +3,20 @@
 // named when a session leaves something behind or misused it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "abi/exec_types.h"
 #include "abi/offsets.h"
 #include "abi/operations.h"
 #include "host/plugin_session.h"
 #include "sim/emulation/thread_handle.h"
+#include "tests/fixtures/file_bytes.h"
 #include "tests/sim/dos/dos_calls.h"
 #include "tests/support/system_misuse.h"
 #include "tests/support/temp_dir.h"
@@ -48,6 +53,123 @@ TEST(PluginSession, SaysWhichLibraryItLookedForAndWhere) {
     const std::string expected = "cannot open the kestrel plug-in (version 4) from " + empty.root();
     EXPECT_EQ(session.openFailure().substr(0, expected.size()), expected) << session.openFailure();
     EXPECT_EQ(joined(session.closeAndAccount()), "") << "a plug-in that never opened left nothing";
+}
+
+std::string shippedImage() { return sim::defaultLibraryDir() + "/" + host::kPluginName; }
+
+// Writes a copy of the shipped image to `dir` with every `from` in its bytes
+// replaced by `to`; answers how many there were.
+size_t writePatchedImage(const kt::TempDir& dir, const std::vector<uint8_t>& from, const std::vector<uint8_t>& to) {
+    std::vector<uint8_t> bytes = fixtures::readFile(shippedImage());
+    size_t found = 0;
+    for (auto at = bytes.begin(); (at = std::search(at, bytes.end(), from.begin(), from.end())) != bytes.end();) {
+        at = std::copy(to.begin(), to.end(), at);
+        ++found;
+    }
+    std::ofstream(dir.path(host::kPluginName), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return found;
+}
+
+// Why the opening failed, after the sentence that names the library.
+std::string reasonOf(const host::PluginSession& session) {
+    const std::string failure = session.openFailure();
+    const std::string named = "cannot open the kestrel plug-in (version 4) from ";
+    EXPECT_EQ(failure.rfind(named, 0), 0u) << failure;
+    const size_t colon = failure.find(": ", named.size());
+    return colon == std::string::npos ? std::string() : failure.substr(colon + 2);
+}
+
+// An image that loads, at a version lower than the one asked for: the
+// structure initialisation's word for lib_Version says 3.
+TEST(PluginSession, SaysTheVersionFoundWhenItIsTooLow) {
+    kt::TempDir dir;
+    const uint8_t versionAt = offsetof(abi::Library, lib_Version);
+    ASSERT_EQ(writePatchedImage(dir, {abi::INITSTRUCT_WORD, versionAt, 0, 4}, {abi::INITSTRUCT_WORD, versionAt, 0, 3}),
+              1u);
+    host::PluginSession session({.libraryDir = dir.root()});
+    EXPECT_FALSE(session.openPlugin());
+    EXPECT_EQ(reasonOf(session), "its version 3 is below the 4 asked for");
+    EXPECT_EQ(joined(session.closeAndAccount()), "");
+}
+
+// What the library declines, and what the session says of it.
+struct Declined {
+    const char* name;
+    std::function<void(sim::BootConfig&)> configure;
+    const char* reason;
+};
+
+const Declined kDeclined[] = {
+    {"NoUtilityLibrary", [](sim::BootConfig& config) { config.utility.present = false; },
+     "its initialisation declined"},
+    // The library's own line goes with it where the system captures it (the
+    // PowerPC image's goes to the processor's system call).
+    {"NoAltiVecUnit", [](sim::BootConfig& config) { config.altivecWord = 0; },
+#if defined(__powerpc__)
+     "its initialisation declined"},
+#else
+     "its initialisation declined: kestrel: No AltiVec unit detected. Please try the heron build"},
+#endif
+    {"NoMuimaster", [](sim::BootConfig& config) { config.muimaster.present = false; }, "its Open declined"},
+};
+
+TEST(PluginSession, SaysTheLibraryDeclined) {
+    for (const Declined& declined : kDeclined) {
+        SCOPED_TRACE(declined.name);
+        sim::BootConfig config;
+        declined.configure(config);
+        host::PluginSession session(config);
+        EXPECT_FALSE(session.openPlugin());
+        EXPECT_EQ(reasonOf(session), declined.reason);
+    }
+}
+
+// The first allocation of an opening is the library's base.
+TEST(PluginSession, SaysTheBaseFoundNoMemory) {
+    host::PluginSession session;
+    session.system().memory().failAllocation(1);
+    EXPECT_FALSE(session.openPlugin());
+    EXPECT_EQ(reasonOf(session), "simulated loader: kestrel: no memory for the library's base");
+}
+
+// The loader's refusal is the reason; the image's bytes in it are escaped.
+TEST(PluginSession, GivesTheLoadersRefusal) {
+    kt::TempDir dir;
+    std::ofstream(dir.path(host::kPluginName), std::ios::binary) << "\x1b[2J";
+    host::PluginSession session({.libraryDir = dir.root()});
+    EXPECT_FALSE(session.openPlugin());
+    const std::string reason = reasonOf(session);
+    EXPECT_EQ(reason.rfind("simulated loader: kestrel: ", 0), 0u) << reason;
+    EXPECT_EQ(reason.find('\x1b'), std::string::npos) << reason;
+}
+
+#if !defined(__powerpc__)
+// The library's own line is the image's text too (only the i386 image's
+// reaches the captured debug output).
+TEST(PluginSession, EscapesTheLibrarysOwnLine) {
+    kt::TempDir dir;
+    ASSERT_GE(writePatchedImage(dir, {'N', 'o', ' ', 'A', 'l', 't', 'i', 'V', 'e', 'c'},
+                                {0x1b, '[', '2', 'J', 'l', 't', 'i', 'V', 'e', 'c'}),
+              1u);
+    host::PluginSession session({.libraryDir = dir.root(), .altivecWord = 0});
+    EXPECT_FALSE(session.openPlugin());
+    EXPECT_EQ(reasonOf(session), "its initialisation declined: kestrel: \\x1b[2JltiVec unit detected. Please try the heron build");
+}
+#endif
+
+// The identification text comes from the image: shown, its bytes outside
+// printable ASCII are escaped.
+TEST(PluginSession, EscapesTheIdentificationText) {
+    kt::TempDir dir;
+    ASSERT_GE(writePatchedImage(dir, {'k', 'e', 's', 't', 'r', 'e', 'l', ' ', '4', '.'},
+                                {'k', 'e', 's', 't', 'r', 'e', 'l', 0x1b, 0x9b, '.'}),
+              1u);
+    host::PluginSession session({.libraryDir = dir.root()});
+    ASSERT_TRUE(session.openPlugin()) << session.openFailure();
+    const std::string id = session.idString();
+    EXPECT_EQ(id.rfind("kestrel\\x1b\\x9b.", 0), 0u) << id;
+    EXPECT_EQ(joined(session.closeAndAccount()), "");
 }
 
 // One way of leaving something behind, and what the session's accounts say

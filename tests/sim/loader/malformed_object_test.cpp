@@ -8,30 +8,33 @@
 
 #include <elf.h>
 
-#include <cstring>
-#include <fstream>
+#include <algorithm>
+#include <cstddef>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "abi/byteorder.h"
+#include "abi/exec_types.h"
 #include "sim/loader/relocatable_object.h"
 #include "sim/system.h"
+#include "tests/fixtures/elf32_object.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 constexpr const char* kImage = "kestrel";
+constexpr const char* kStartup = "_Z14libraryStartupjjj";
+// The image's structure-initialisation commands, its end byte included.
+constexpr uint32_t kStructInitSize = 33;
 
 using abi::loadBig16;
 using abi::loadBig32;
 using abi::storeBig16;
 using abi::storeBig32;
-
-// Section header and symbol fields, by byte offset.
-enum : uint32_t { kName = 0, kType = 4, kFlags = 8, kOffset = 16, kSize = 20, kLink = 24, kInfo = 28 };
-enum : uint32_t { kSymbolValue = 4, kSymbolInfo = 12, kSymbolSection = 14 };
+using fixtures::elf32::Relocation;
+using fixtures::elf32::SectionHeader;
+using fixtures::elf32::Symbol;
 
 // A place in the object: a section and an offset into it.
 struct Place {
@@ -40,58 +43,49 @@ struct Place {
     Place operator+(uint32_t more) const { return {section, offset + more}; }
 };
 
-// The shipped image's bytes, with what the cases patch found in them: the
-// sections, the symbols, the relocations and the loader's tables.
-class ObjectBytes {
+// A relocation entry: its relocation section and its number there.
+struct Entry {
+    uint32_t table;
+    uint32_t index;
+};
+
+// The shipped image, with what the cases patch found in it: the sections,
+// the symbols, the relocations and the loader's tables.
+class ObjectBytes : public fixtures::elf32::Object {
 public:
-    ObjectBytes() {
-        std::ifstream in(KESTREL_SHIPPED_IMAGE, std::ios::binary);
-        bytes = {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    ObjectBytes() : Object(read(KESTREL_SHIPPED_IMAGE)) {}
 
-    uint32_t sectionCount() const { return loadBig16(&bytes[48]); }
-    unsigned char* section(uint32_t index) { return &bytes[loadBig32(&bytes[32]) + index * sizeof(Elf32_Shdr)]; }
-    uint32_t field(uint32_t index, uint32_t at) { return loadBig32(section(index) + at); }
-    void setField(uint32_t index, uint32_t at, uint32_t value) { storeBig32(section(index) + at, value); }
-    unsigned char* contents(Place place) { return &bytes[field(place.section, kOffset) + place.offset]; }
-
-    std::string sectionName(uint32_t index) {
-        const uint32_t names = loadBig16(&bytes[50]);
-        return reinterpret_cast<const char*>(&bytes[field(names, kOffset) + field(index, kName)]);
+    uint32_t section(const std::string& name) {
+        const uint32_t index = sectionIndex(name);
+        if (index == sectionCount()) ADD_FAILURE() << "no section " << name;
+        return index;
     }
-    uint32_t sectionIndex(const std::string& name) {
-        for (uint32_t i = 0; i < sectionCount(); ++i) {
-            if (sectionName(i) == name) return i;
-        }
-        ADD_FAILURE() << "no section " << name;
-        return 0;
-    }
-    bool allocated(uint32_t index) { return (field(index, kFlags) & SHF_ALLOC) != 0 && field(index, kSize) != 0; }
+    using Object::section;
+    uint32_t size(uint32_t index) const { return section(index).size; }
+    unsigned char* contents(Place place, uint32_t size = 4) { return Object::contents(place.section, place.offset, size); }
+    bool allocated(uint32_t index) const { return (section(index).flags & SHF_ALLOC) != 0 && section(index).size != 0; }
     // The last allocated section, which the loader places at the end.
-    uint32_t lastAllocatedSection() {
+    uint32_t lastAllocatedSection() const {
         uint32_t last = 0;
         for (uint32_t i = 0; i < sectionCount(); ++i) {
             if (allocated(i)) last = i;
         }
         return last;
     }
+    void setType(uint32_t index, uint32_t type) { editSection(index, [&](SectionHeader& h) { h.type = type; }); }
+    void addFlags(uint32_t index, uint32_t flags) { editSection(index, [&](SectionHeader& h) { h.flags |= flags; }); }
+    void setSize(uint32_t index, uint32_t size) { editSection(index, [&](SectionHeader& h) { h.size = size; }); }
 
-    uint32_t symbolTable() { return sectionIndex(".symtab"); }
-    unsigned char* symbol(uint32_t index) { return contents({symbolTable(), index * uint32_t{sizeof(Elf32_Sym)}}); }
-    uint32_t symbolCount() { return field(symbolTable(), kSize) / sizeof(Elf32_Sym); }
-    unsigned char* aboxSymbol() {
-        const uint32_t strings = field(symbolTable(), kLink);
-        for (uint32_t i = 0; i < symbolCount(); ++i) {
-            const auto* name = reinterpret_cast<const char*>(contents({strings, loadBig32(symbol(i))}));
-            if (std::strcmp(name, "__abox__") == 0) return symbol(i);
-        }
-        return nullptr;
+    uint32_t symbolNamed(const std::string& name) {
+        const uint32_t index = symbolIndex(name);
+        if (index == symbolCount()) ADD_FAILURE() << "no symbol " << name;
+        return index;
     }
+    uint32_t abox() { return symbolNamed("__abox__"); }
     // The section symbol of `section`.
     uint32_t sectionSymbol(uint32_t section) {
         for (uint32_t i = 0; i < symbolCount(); ++i) {
-            const bool ofSection = loadBig16(symbol(i) + kSymbolSection) == section;
-            if (ELF32_ST_TYPE(symbol(i)[kSymbolInfo]) == STT_SECTION && ofSection) return i;
+            if (ELF32_ST_TYPE(symbol(i).info) == STT_SECTION && symbol(i).section == section) return i;
         }
         ADD_FAILURE() << "no symbol for section " << section;
         return 0;
@@ -100,37 +94,47 @@ public:
     // The relocation section that applies to `section`.
     uint32_t relocationsFor(uint32_t section) {
         for (uint32_t i = 0; i < sectionCount(); ++i) {
-            if (field(i, kType) == SHT_RELA && field(i, kInfo) == section) return i;
+            if (Object::section(i).type == SHT_RELA && Object::section(i).info == section) return i;
         }
         ADD_FAILURE() << "no relocations for section " << section;
         return 0;
     }
-    // Each relocation entry of relocation section `table`.
-    void forEachRelocation(uint32_t table, const std::function<void(unsigned char*)>& visit) {
-        for (uint32_t at = 0; at < field(table, kSize); at += sizeof(Elf32_Rela)) visit(contents({table, at}));
+    // The first relocation in relocation section `table` that `matches`.
+    Entry firstRelocation(uint32_t table, const std::function<bool(const Relocation&)>& matches) {
+        for (uint32_t i = 0; i < relocationCount(table); ++i) {
+            if (matches(relocation(table, i))) return {table, i};
+        }
+        ADD_FAILURE() << "no such relocation in " << sectionName(table);
+        return {table, 0};
+    }
+    Entry firstRelocation(uint32_t table, uint32_t type) {
+        return firstRelocation(table, [&](const Relocation& r) { return r.type() == type; });
+    }
+    void edit(Entry entry, const std::function<void(Relocation&)>& change) {
+        editRelocation(entry.table, entry.index, change);
     }
     // The relocation that fills in the word at `place`.
-    unsigned char* relocationAt(Place place) {
-        unsigned char* found = nullptr;
-        forEachRelocation(relocationsFor(place.section), [&](unsigned char* r) {
-            if (loadBig32(r) == place.offset) found = r;
-        });
-        if (found == nullptr) ADD_FAILURE() << "no relocation at " << place.offset;
-        return found;
+    Entry relocationAt(Place place) {
+        return firstRelocation(relocationsFor(place.section),
+                               [&](const Relocation& r) { return r.offset == place.offset; });
     }
     // Where the word at `place` points once relocated.
     Place pointee(Place place) {
-        const unsigned char* r = relocationAt(place);
-        const unsigned char* s = symbol(ELF32_R_SYM(loadBig32(r + 4)));
-        return {loadBig16(s + kSymbolSection), loadBig32(s + kSymbolValue) + loadBig32(r + 8)};
+        const Entry entry = relocationAt(place);
+        const Relocation r = relocation(entry.table, entry.index);
+        const Symbol s = symbol(r.symbol());
+        return {s.section, s.value + static_cast<uint32_t>(r.addend)};
     }
-    // The word at `place` will point at `addend` past `symbol`.
-    void aim(Place place, uint32_t symbol, uint32_t addend) {
-        unsigned char* r = relocationAt(place);
-        storeBig32(r + 4, ELF32_R_INFO(symbol, ELF32_R_TYPE(loadBig32(r + 4))));
-        storeBig32(r + 8, addend);
+    // The relocation at `entry` will point at `addend` past `symbol`.
+    void aim(Entry entry, uint32_t symbol, uint32_t addend) {
+        edit(entry, [&](Relocation& r) {
+            r.info = ELF32_R_INFO(symbol, r.type());
+            r.addend = static_cast<int32_t>(addend);
+        });
     }
+    void aim(Place place, uint32_t symbol, uint32_t addend) { aim(relocationAt(place), symbol, addend); }
     void aimInto(Place place, Place target) { aim(place, sectionSymbol(target.section), target.offset); }
+    void aimInto(Entry entry, Place target) { aim(entry, sectionSymbol(target.section), target.offset); }
     // Outside the image: an absolute address low in memory.
     void aimOutside(Place place) { aim(place, 0, 0x1000); }
 
@@ -138,40 +142,67 @@ public:
     // word after it point at it.
     Place residentTag() {
         for (uint32_t table = 0; table < sectionCount(); ++table) {
-            if (field(table, kType) != SHT_RELA || !allocated(field(table, kInfo))) continue;
-            const uint32_t section = field(table, kInfo);
-            for (uint32_t at = 0; at < field(table, kSize); at += sizeof(Elf32_Rela)) {
-                const uint32_t offset = loadBig32(contents({table, at}));
-                if (offset < 2 || loadBig16(contents({section, offset - 2})) != 0x4AFC) continue;
-                const Place tag{section, offset - 2};
-                const Place target = pointee(tag + 2);
+            if (Object::section(table).type != SHT_RELA || !allocated(Object::section(table).info)) continue;
+            const uint32_t section = Object::section(table).info;
+            for (uint32_t i = 0; i < relocationCount(table); ++i) {
+                const uint32_t offset = relocation(table, i).offset;
+                const uint32_t matchTag = offsetof(abi::Resident, rt_MatchTag);
+                if (offset < matchTag || loadBig16(contents({section, offset - matchTag}, 2)) != abi::RTC_MATCHWORD) {
+                    continue;
+                }
+                const Place tag{section, offset - matchTag};
+                const Place target = pointee(tag + matchTag);
                 if (target.section == tag.section && target.offset == tag.offset) return tag;
             }
         }
         ADD_FAILURE() << "no resident tag";
         return {};
     }
-    Place autoInitTable() { return pointee(residentTag() + 22); }
-    Place vectorArray() { return pointee(autoInitTable() + 4); }
-    Place structInit() { return pointee(autoInitTable() + 8); }
+    Place autoInitTable() { return pointee(residentTag() + offsetof(abi::Resident, rt_Init)); }
+    Place vectorArray() { return pointee(autoInitTable() + offsetof(abi::AutoInitTable, vectors)); }
+    Place structInit() { return pointee(autoInitTable() + offsetof(abi::AutoInitTable, structInit)); }
+    // The nth address the structure initialisation sets (0: the library's
+    // name, 1: its identification string): the nth word relocated in it.
+    Place structInitAddress(uint32_t n) {
+        const Place data = structInit();
+        std::vector<uint32_t> offsets;
+        const uint32_t table = relocationsFor(data.section);
+        for (uint32_t i = 0; i < relocationCount(table); ++i) {
+            const uint32_t offset = relocation(table, i).offset;
+            if (offset >= data.offset && offset - data.offset < kStructInitSize) offsets.push_back(offset);
+        }
+        std::sort(offsets.begin(), offsets.end());
+        if (offsets.size() <= n) ADD_FAILURE() << "no address " << n << " in the structure initialisation";
+        return {data.section, offsets.size() > n ? offsets[n] : 0};
+    }
+    Place startupSlot() { return autoInitTable() + offsetof(abi::AutoInitTable, initRoutine); }
+    // The vector array's slot for the nth vector (0: Open).
+    Place vectorSlot(uint32_t n) { return vectorArray() + 4 + 4 * n; }
     uint32_t baseSize() { return loadBig32(contents(autoInitTable())); }
 
-    // The first relocation of that type in relocation section `table`.
-    unsigned char* firstRelocation(uint32_t table, uint32_t type) {
-        unsigned char* found = nullptr;
-        forEachRelocation(table, [&](unsigned char* r) {
-            if (found == nullptr && ELF32_R_TYPE(loadBig32(r + 4)) == type) found = r;
+    // A branch whose relocation lies in the start-up routine.
+    Entry branchInStartup() {
+        const Symbol startup = symbol(symbolNamed(kStartup));
+        return firstRelocation(relocationsFor(startup.section), [&](const Relocation& r) {
+            return r.type() == R_PPC_REL24 && r.offset - startup.value < startup.size;
         });
-        if (found == nullptr) ADD_FAILURE() << "no relocation of type " << type;
-        return found;
     }
-
-    void writeTo(const std::string& path) const {
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    // Places at the end of the file `text`, a new name, and gives it to section `index`.
+    void rename(uint32_t index, const std::string& text) {
+        const uint32_t names = namesIndex();
+        const SectionHeader table = section(names);
+        fixtures::elf32::Bytes grown = bytes();
+        const auto newTable = static_cast<uint32_t>(grown.size());
+        grown.insert(grown.end(), grown.begin() + table.offset, grown.begin() + table.offset + table.size);
+        grown.insert(grown.end(), text.begin(), text.end());
+        grown.push_back(0);
+        *static_cast<Object*>(this) = Object(std::move(grown));
+        editSection(names, [&](SectionHeader& h) {
+            h.offset = newTable;
+            h.size = table.size + static_cast<uint32_t>(text.size()) + 1;
+        });
+        editSection(index, [&](SectionHeader& h) { h.name = table.size; });
     }
-
-    std::vector<unsigned char> bytes;
 };
 
 struct Damage {
@@ -195,29 +226,98 @@ void retype(ObjectBytes& object, const char* table, uint32_t from, uint32_t to) 
 
 // Sets the first structure-initialisation command to `command`.
 void firstCommand(ObjectBytes& object, std::vector<unsigned char> command) {
-    std::copy(command.begin(), command.end(), object.contents(object.structInit()));
+    std::copy(command.begin(), command.end(), object.contents(object.structInit(), static_cast<uint32_t>(command.size())));
+}
+
+void moveSymbol(ObjectBytes& object, uint32_t index, uint32_t value, uint32_t size) {
+    object.editSymbol(index, [&](Symbol& s) {
+        s.value = value;
+        s.size = size;
+    });
+}
+
+void setSymbolSection(ObjectBytes& object, uint32_t index, uint32_t section) {
+    object.editSymbol(index, [&](Symbol& s) { s.section = static_cast<uint16_t>(section); });
+}
+
+// A .bss the section flags say holds code: cleared, so it holds none.
+uint32_t executableBss(ObjectBytes& object) {
+    const uint32_t bss = object.section(".bss");
+    object.addFlags(bss, SHF_EXECINSTR);
+    return bss;
 }
 
 const Damage cases[] = {
     // __abox__
     {"__abox__ an absolute symbol",
      [](ObjectBytes& object) {
-         storeBig32(object.aboxSymbol() + kSymbolValue, 1);
-         storeBig16(object.aboxSymbol() + kSymbolSection, SHN_ABS);
+         moveSymbol(object, object.abox(), 1, 4);
+         setSymbolSection(object, object.abox(), SHN_ABS);
      },
-     "__abox__ is not within a loaded section"},
-    {"__abox__ far past its section",
-     [](ObjectBytes& object) { storeBig32(object.aboxSymbol() + kSymbolValue, 0x7FFFFFF0); },
      "__abox__ is not within a loaded section"},
     {"__abox__ in a loaded section of two bytes",
      [](ObjectBytes& object) {
-         const uint32_t comment = object.sectionIndex(".comment");
-         object.setField(comment, kFlags, SHF_ALLOC);
-         object.setField(comment, kSize, 2);
-         storeBig32(object.aboxSymbol() + kSymbolValue, 0);
-         storeBig16(object.aboxSymbol() + kSymbolSection, static_cast<uint16_t>(comment));
+         const uint32_t comment = object.section(".comment");
+         object.editSection(comment, [](SectionHeader& h) {
+             h.flags = SHF_ALLOC;
+             h.size = 2;
+         });
+         moveSymbol(object, object.abox(), 0, 0);
+         setSymbolSection(object, object.abox(), comment);
      },
      "__abox__ is not within a loaded section"},
+    // A symbol of no size that ends inside its section: only the four bytes
+    // read from it reach past the end.
+    {"__abox__ in its section's last three bytes",
+     [](ObjectBytes& object) {
+         const uint32_t section = object.symbol(object.abox()).section;
+         moveSymbol(object, object.abox(), object.size(section) - 3, 0);
+     },
+     "__abox__ is not within a loaded section"},
+
+    // Symbols lie inside their sections.
+    {"__abox__ far past its section",
+     [](ObjectBytes& object) { moveSymbol(object, object.abox(), 0x7FFFFFF0, 4); },
+     "symbol __abox__ lies outside .rodata"},
+    // Past .text's end lie the next code sections, where the start-up
+    // routine would pass for code.
+    {"the start-up routine's symbol past the end of .text",
+     [](ObjectBytes& object) {
+         const uint32_t startup = object.symbolNamed(kStartup);
+         moveSymbol(object, startup, object.size(object.section(".text")) + 0x100, object.symbol(startup).size);
+     },
+     "symbol _Z14libraryStartupjjj lies outside .text"},
+    {"the start-up routine's symbol running past the end of .text",
+     [](ObjectBytes& object) {
+         const uint32_t startup = object.symbolNamed(kStartup);
+         moveSymbol(object, startup, object.size(object.section(".text")) - 4, object.symbol(startup).size);
+     },
+     "symbol _Z14libraryStartupjjj lies outside .text"},
+    {"a symbol in a section number past the last",
+     [](ObjectBytes& object) { setSymbolSection(object, object.symbolNamed(kStartup), object.sectionCount()); },
+     "symbol _Z14libraryStartupjjj in no section"},
+
+    // The section table and the sections' types.
+    {"a names index equal to the section count",
+     [](ObjectBytes& object) { object.setNamesIndex(object.sectionCount()); },
+     "malformed section table"},
+    {"an allocated section of an unknown type",
+     [](ObjectBytes& object) {
+         const uint32_t comment = object.section(".comment");
+         object.setType(comment, 66);
+         object.addFlags(comment, SHF_ALLOC);
+     },
+     "allocated section .comment of unknown type 66"},
+    {"relocations of an unknown type",
+     [](ObjectBytes& object) { object.setType(object.section(".rela.text"), 66); },
+     "section .rela.text of type 66 names a section"},
+    {"relocations turned cleared",
+     [](ObjectBytes& object) { object.setType(object.section(".rela.text"), SHT_NOBITS); },
+     "section .rela.text of type 8 names a section"},
+    // Text from the object reaches the terminal only escaped.
+    {"a section named with terminal controls and bytes above 127",
+     [](ObjectBytes& object) { object.rename(object.section(".comment"), ".ctors\x1b[2J\x1b]0;x\x07\x8c\xff"); },
+     "constructor or destructor section .ctors\\x1b[2J\\x1b]0;x\\x07\\x8c\\xff"},
 
     // The layout and the relocation sections.
     // Cleared, not read from the file: only the layout stands between its
@@ -225,8 +325,8 @@ const Damage cases[] = {
     {"a cleared section as large as the address space",
      [](ObjectBytes& object) {
          const uint32_t last = object.lastAllocatedSection();
-         object.setField(last, kType, SHT_NOBITS);
-         object.setField(last, kSize, 0xFFFFFFF0);
+         object.setType(last, SHT_NOBITS);
+         object.setSize(last, 0xFFFFFFF0);
      },
      "the sections do not fit in memory"},
     // Each byte of the file is read once: sections that together are larger
@@ -234,59 +334,154 @@ const Damage cases[] = {
     // than the file.
     {"a section as large as the file",
      [](ObjectBytes& object) {
-         object.setField(object.sectionIndex(".comment"), kSize, static_cast<uint32_t>(object.bytes.size()));
-         object.setField(object.sectionIndex(".comment"), kOffset, 0);
+         object.editSection(object.section(".comment"), [&](SectionHeader& h) {
+             h.size = static_cast<uint32_t>(object.bytes().size());
+             h.offset = 0;
+         });
      },
      "the sections are larger than the object"},
+    // Moved by one bit, a section's contents would be another's.
+    {"a code section's contents moved onto another's",
+     [](ObjectBytes& object) {
+         object.editSection(object.section(".text.memmove"), [](SectionHeader& h) { h.offset ^= 0x10; });
+     },
+     "section .text.memmove overlaps section .text.memset"},
+    {"a section over the section table",
+     [](ObjectBytes& object) {
+         const uint32_t shstrtab = object.namesIndex();
+         object.editSection(shstrtab, [](SectionHeader& h) { h.size += sizeof(Elf32_Shdr); });
+     },
+     "section .shstrtab overlaps the section table"},
     {"a second symbol table",
-     [](ObjectBytes& object) { object.setField(object.sectionIndex(".comment"), kType, SHT_SYMTAB); },
+     [](ObjectBytes& object) { object.setType(object.section(".comment"), SHT_SYMTAB); },
      "more than one symbol table"},
     {"relocations for a section number past the last",
      [](ObjectBytes& object) {
-         object.setField(object.sectionIndex(".rela.text"), kInfo, object.sectionCount());
+         object.editSection(object.section(".rela.text"), [&](SectionHeader& h) { h.info = object.sectionCount(); });
      },
      "relocations for no section in .rela.text"},
     {"relocations for section 0",
-     [](ObjectBytes& object) { object.setField(object.sectionIndex(".rela.data"), kInfo, 0); },
+     [](ObjectBytes& object) {
+         object.editSection(object.section(".rela.data"), [](SectionHeader& h) { h.info = 0; });
+     },
      "relocations for no section in .rela.data"},
     {"relocations with a symbol table number past the last",
      [](ObjectBytes& object) {
-         object.setField(object.sectionIndex(".rela.text"), kLink, object.sectionCount());
+         object.editSection(object.section(".rela.text"), [&](SectionHeader& h) { h.link = object.sectionCount(); });
      },
      "relocations without a symbol table in .rela.text"},
     {"relocations naming the string table as their symbols",
      [](ObjectBytes& object) {
-         object.setField(object.sectionIndex(".rela.rodata"), kLink, object.sectionIndex(".strtab"));
+         object.editSection(object.section(".rela.rodata"),
+                            [&](SectionHeader& h) { h.link = object.section(".strtab"); });
      },
      "relocations without a symbol table in .rela.rodata"},
     {"relocations into .bss",
      [](ObjectBytes& object) {
-         object.setField(object.sectionIndex(".rela.data"), kInfo, object.sectionIndex(".bss"));
+         object.editSection(object.section(".rela.data"), [&](SectionHeader& h) { h.info = object.section(".bss"); });
      },
      "relocations into the cleared section .bss"},
+    // A section that is not loaded is skipped, its relocations checked all
+    // the same: .text would be left unrelocated.
+    {"the code's relocations for .comment, past its end",
+     [](ObjectBytes& object) {
+         object.editSection(object.section(".rela.text"),
+                            [&](SectionHeader& h) { h.info = object.section(".comment"); });
+     },
+     "relocation outside .comment"},
+    {"relocations for themselves",
+     [](ObjectBytes& object) {
+         const uint32_t table = object.section(".rela.text");
+         object.editSection(table, [&](SectionHeader& h) { h.info = table; });
+     },
+     "relocations in .rela.text for .rela.text, which holds no contents to relocate"},
+    {"relocations for the symbol table",
+     [](ObjectBytes& object) {
+         object.editSection(object.section(".rela.text"),
+                            [&](SectionHeader& h) { h.info = object.section(".symtab"); });
+     },
+     "relocations in .rela.text for .symtab, which holds no contents to relocate"},
     {"relocations without addends",
-     [](ObjectBytes& object) { object.setField(object.sectionIndex(".rela.data"), kType, SHT_REL); },
+     [](ObjectBytes& object) { object.setType(object.section(".rela.data"), SHT_REL); },
      "relocations without addends in .rela.data"},
     {"a relocation whose offset and size wrap",
      [](ObjectBytes& object) {
-         storeBig32(object.firstRelocation(object.sectionIndex(".rela.rodata"), R_PPC_ADDR32), 0xFFFFFFFE);
+         object.edit(object.firstRelocation(object.section(".rela.rodata"), R_PPC_ADDR32),
+                     [](Relocation& r) { r.offset = 0xFFFFFFFE; });
      },
      "relocation outside .rodata"},
     {"a four-byte relocation in a section's last two bytes",
      [](ObjectBytes& object) {
-         const uint32_t rodata = object.sectionIndex(".rodata");
-         storeBig32(object.firstRelocation(object.sectionIndex(".rela.rodata"), R_PPC_ADDR32),
-                    object.field(rodata, kSize) - 2);
+         const uint32_t end = object.size(object.section(".rodata"));
+         object.edit(object.firstRelocation(object.section(".rela.rodata"), R_PPC_ADDR32),
+                     [&](Relocation& r) { r.offset = end - 2; });
      },
      "relocation outside .rodata"},
+
+    // Branches: within their reach, and to the object's code.
     {"a branch of exactly +32 MiB",
      [](ObjectBytes& object) {
-         const uint32_t text = object.sectionIndex(".text");
-         unsigned char* r = object.firstRelocation(object.relocationsFor(text), R_PPC_REL24);
-         storeBig32(r + 4, ELF32_R_INFO(object.sectionSymbol(text), R_PPC_REL24));
-         storeBig32(r + 8, loadBig32(r) + (1u << 25));
+         const uint32_t text = object.section(".text");
+         const Entry entry = object.firstRelocation(object.relocationsFor(text), R_PPC_REL24);
+         object.aim(entry, object.sectionSymbol(text), object.relocation(entry.table, entry.index).offset + (1u << 25));
      },
      "branch out of reach"},
+    // Short enough to land inside .text: only the reach refuses it.
+    {"a conditional branch of exactly +32 KiB",
+     [](ObjectBytes& object) {
+         const uint32_t text = object.section(".text");
+         const Entry entry = object.firstRelocation(object.relocationsFor(text), R_PPC_REL24);
+         object.edit(entry, [&](Relocation& r) {
+             r.info = ELF32_R_INFO(object.sectionSymbol(text), R_PPC_REL14);
+             r.addend = static_cast<int32_t>(r.offset + (1u << 15));
+         });
+     },
+     "branch out of reach"},
+    {"a branch in the start-up routine 64 KiB past the end of .text",
+     [](ObjectBytes& object) {
+         const uint32_t text = object.section(".text");
+         object.aimInto(object.branchInStartup(), {text, object.size(text) + 0x10000});
+     },
+     "branch outside the object's code"},
+    {"a branch in the start-up routine to before the sections",
+     [](ObjectBytes& object) {
+         object.aim(object.branchInStartup(), object.sectionSymbol(object.section(".text")), 0xFFFFF000);
+     },
+     "branch outside the object's code"},
+    {"a branch in the start-up routine into .rodata",
+     [](ObjectBytes& object) { object.aimInto(object.branchInStartup(), {object.section(".rodata"), 0x100}); },
+     "branch outside the object's code"},
+    {"a branch in the start-up routine into an executable .bss",
+     [](ObjectBytes& object) { object.aimInto(object.branchInStartup(), {executableBss(object), 0}); },
+     "branch outside the object's code"},
+    // Checked as the relocations leave it: a later relocation of the same
+    // word makes it a branch of its own.
+    {"a branch in the start-up routine rewritten by a later relocation",
+     [](ObjectBytes& object) {
+         const Entry branch = object.branchInStartup();
+         const uint32_t place = object.relocation(branch.table, branch.index).offset;
+         object.setRelocation(branch.table, branch.index + 1,
+                              {place, ELF32_R_INFO(0, R_PPC_ADDR32), 0x48000000 | 0x01FFFFF0});
+     },
+     "branch outside the object's code"},
+    // The routine's first instruction saves the stack pointer, no branch.
+    {"a branch relocation moved onto the start-up routine's first instruction",
+     [](ObjectBytes& object) {
+         const Symbol startup = object.symbol(object.symbolNamed(kStartup));
+         ASSERT_NE(loadBig32(object.contents({startup.section, startup.value})) >> 26, 18u);
+         object.edit(object.branchInStartup(), [&](Relocation& r) { r.offset = startup.value; });
+     },
+     "branch relocation on no relative branch"},
+    {"an absolute branch completed by a relocation",
+     [](ObjectBytes& object) {
+         const Entry entry = object.branchInStartup();
+         const uint32_t place = object.relocation(entry.table, entry.index).offset;
+         object.contents({object.section(".text"), place})[3] |= 2;
+     },
+     "branch relocation on no relative branch"},
+    {"a branch in the start-up routine at __abox__",
+     [](ObjectBytes& object) { object.aim(object.branchInStartup(), object.abox(), 0); },
+     "branch outside the object's code"},
 
     // What only position-independent code needs: the platform's loader
     // knows the relocations of code without it, and builds no global
@@ -318,88 +513,91 @@ const Damage cases[] = {
 
     // The resident tag's pointers.
     {"the tag's name outside the image",
-     [](ObjectBytes& object) { object.aimOutside(object.residentTag() + 14); },
+     [](ObjectBytes& object) { object.aimOutside(object.residentTag() + offsetof(abi::Resident, rt_Name)); },
      "the resident tag's name lies outside the image"},
     {"the tag's identification string outside the image",
-     [](ObjectBytes& object) { object.aimOutside(object.residentTag() + 18); },
+     [](ObjectBytes& object) { object.aimOutside(object.residentTag() + offsetof(abi::Resident, rt_IdString)); },
      "the resident tag's identification string lies outside the image"},
     // A text without its terminator before its section's end (the cleared
     // section after it would end it).
     {"the tag's name running to its section's end",
      [](ObjectBytes& object) {
-         const uint32_t data = object.sectionIndex(".data");
-         storeBig32(object.contents({data, object.field(data, kSize) - 4}), 0x41414141);
-         object.aimInto(object.residentTag() + 14, {data, object.field(data, kSize) - 1});
+         const uint32_t data = object.section(".data");
+         storeBig32(object.contents({data, object.size(data) - 4}), 0x41414141);
+         object.aimInto(object.residentTag() + offsetof(abi::Resident, rt_Name), {data, object.size(data) - 1});
      },
      "the resident tag's name lies outside the image"},
     {"the automatic-initialisation table outside the image",
-     [](ObjectBytes& object) { object.aimOutside(object.residentTag() + 22); },
+     [](ObjectBytes& object) { object.aimOutside(object.residentTag() + offsetof(abi::Resident, rt_Init)); },
      "the automatic-initialisation table lies outside the image"},
     {"the automatic-initialisation table in the last two bytes of the block",
      [](ObjectBytes& object) {
          const uint32_t last = object.lastAllocatedSection();
-         object.aimInto(object.residentTag() + 22, {last, object.field(last, kSize) - 2});
+         object.aimInto(object.residentTag() + offsetof(abi::Resident, rt_Init), {last, object.size(last) - 2});
      },
      "the automatic-initialisation table lies outside the image"},
 
     // The automatic-initialisation table's words.
     {"the vector array outside the image",
-     [](ObjectBytes& object) { object.aimOutside(object.autoInitTable() + 4); },
+     [](ObjectBytes& object) { object.aimOutside(object.autoInitTable() + offsetof(abi::AutoInitTable, vectors)); },
      "the vector array lies outside the image"},
     // The marker and one entry in the last two words of a section without
     // relocations, an end marker first in the section placed right after
     // it: the walk must end with its own section.
     {"a vector array without its end",
      [](ObjectBytes& object) {
-         const uint32_t constants = object.sectionIndex(".rodata.cst16");
-         const Place array{constants, object.field(constants, kSize) - 8};
-         storeBig32(object.contents(array), 0xFFFEFFFE);
+         const uint32_t constants = object.section(".rodata.cst16");
+         const Place array{constants, object.size(constants) - 8};
+         storeBig32(object.contents(array), abi::kVectorsNative);
          storeBig32(object.contents(array + 4), 0);
-         storeBig32(object.contents({object.sectionIndex(".rodata.cst4"), 0}), 0xFFFFFFFF);
-         object.aimInto(object.autoInitTable() + 4, array);
+         storeBig32(object.contents({object.section(".rodata.cst4"), 0}), abi::kVectorsEnd);
+         object.aimInto(object.autoInitTable() + offsetof(abi::AutoInitTable, vectors), array);
      },
      "the vector array has no end"},
     {"a vector outside the image",
-     [](ObjectBytes& object) { object.aimOutside(object.vectorArray() + 4 + 4 * 4); },
+     [](ObjectBytes& object) { object.aimOutside(object.vectorSlot(4)); },
      "a vector lies outside the image's code"},
     {"a vector into data",
-     [](ObjectBytes& object) { object.aimInto(object.vectorArray() + 4 + 4 * 4, object.residentTag()); },
+     [](ObjectBytes& object) { object.aimInto(object.vectorSlot(4), object.residentTag()); },
      "a vector lies outside the image's code"},
     {"a vector between two instructions",
-     [](ObjectBytes& object) {
-         const Place slot = object.vectorArray() + 4;
-         object.aimInto(slot, object.pointee(slot) + 2);
-     },
+     [](ObjectBytes& object) { object.aimInto(object.vectorSlot(0), object.pointee(object.vectorSlot(0)) + 2); },
+     "a vector lies outside the image's code"},
+    {"the Open vector in an executable .bss",
+     [](ObjectBytes& object) { object.aimInto(object.vectorSlot(0), {executableBss(object), 0}); },
      "a vector lies outside the image's code"},
     {"the structure-initialisation data outside the image",
-     [](ObjectBytes& object) { object.aimOutside(object.autoInitTable() + 8); },
+     [](ObjectBytes& object) { object.aimOutside(object.autoInitTable() + offsetof(abi::AutoInitTable, structInit)); },
      "the structure-initialisation data lies outside the image"},
     {"the start-up routine outside the image",
-     [](ObjectBytes& object) { object.aimOutside(object.autoInitTable() + 12); },
+     [](ObjectBytes& object) { object.aimOutside(object.startupSlot()); },
      "the initialisation routine lies outside the image's code"},
     {"the start-up routine in data",
-     [](ObjectBytes& object) { object.aimInto(object.autoInitTable() + 12, object.residentTag()); },
+     [](ObjectBytes& object) { object.aimInto(object.startupSlot(), object.residentTag()); },
+     "the initialisation routine lies outside the image's code"},
+    {"the start-up routine in an executable .bss",
+     [](ObjectBytes& object) { object.aimInto(object.startupSlot(), {executableBss(object), 0}); },
      "the initialisation routine lies outside the image's code"},
 
     // The structure initialisation.
     {"a byte at the base's size",
      [](ObjectBytes& object) {
-         firstCommand(object, {0xA0, static_cast<uint8_t>(object.baseSize()), 0x09, 0x00});
+         firstCommand(object, {abi::INITSTRUCT_BYTE, static_cast<uint8_t>(object.baseSize()), 0x09, 0x00});
      },
      "the structure initialisation failed"},
     {"a long across the base's end",
      [](ObjectBytes& object) {
-         firstCommand(object, {0x80, static_cast<uint8_t>(object.baseSize() - 2), 1, 2, 3, 4});
+         firstCommand(object, {abi::INITSTRUCT_LONG, static_cast<uint8_t>(object.baseSize() - 2), 1, 2, 3, 4});
      },
      "the structure initialisation failed"},
     {"a byte 16 MiB past the base",
      [](ObjectBytes& object) { firstCommand(object, {0xE0, 0xFF, 0xFF, 0xFF, 0x09, 0x00}); },
      "the structure initialisation failed"},
     {"the library name set outside the image",
-     [](ObjectBytes& object) { object.aimOutside(object.structInit() + 10); },
+     [](ObjectBytes& object) { object.aimOutside(object.structInitAddress(0)); },
      "the library's name lies outside the image"},
     {"the identification string set outside the image",
-     [](ObjectBytes& object) { object.aimOutside(object.structInit() + 28); },
+     [](ObjectBytes& object) { object.aimOutside(object.structInitAddress(1)); },
      "the library's identification string lies outside the image"},
 };
 
@@ -408,9 +606,8 @@ TEST(MalformedObject, IsRefusedWithoutReachingOutsideItsSections) {
         SCOPED_TRACE(c.what);
         kt::TempDir dir;
         ObjectBytes object;
-        ASSERT_NE(object.aboxSymbol(), nullptr);
         c.apply(object);
-        object.writeTo(dir.path(kImage));
+        object.write(dir.path(kImage));
 
         sim::BootConfig config;
         config.libraryDir = dir.root();
@@ -431,7 +628,7 @@ TEST(MalformedObject, IsRefusedWithoutReachingOutsideItsSections) {
 TEST(MalformedObject, TheUndamagedCopyLoads) {
     kt::TempDir dir;
     ObjectBytes object;
-    object.writeTo(dir.path(kImage));
+    object.write(dir.path(kImage));
     sim::BootConfig config;
     config.libraryDir = dir.root();
     sim::System system(config);
