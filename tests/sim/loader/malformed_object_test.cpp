@@ -211,17 +211,15 @@ struct Damage {
     const char* why;
 };
 
-// Gives section `name` the name `other`, written over its own (no longer).
+// Gives section `name` the name `other`.
 void rename(ObjectBytes& object, const std::string& name, const std::string& other) {
-    const uint32_t names = loadBig16(&object.bytes[50]);
-    unsigned char* text = object.contents({names, object.field(object.sectionIndex(name), kName)});
-    std::memcpy(text, other.c_str(), other.size() + 1);
+    object.rename(object.section(name), other);
 }
 
 // Makes the first relocation of type `from` in `table` one of type `to`.
 void retype(ObjectBytes& object, const char* table, uint32_t from, uint32_t to) {
-    unsigned char* r = object.firstRelocation(object.sectionIndex(table), from);
-    storeBig32(r + 4, ELF32_R_INFO(ELF32_R_SYM(loadBig32(r + 4)), to));
+    object.edit(object.firstRelocation(object.section(table), from),
+                [&](Relocation& r) { r.info = ELF32_R_INFO(r.symbol(), to); });
 }
 
 // Sets the first structure-initialisation command to `command`.
