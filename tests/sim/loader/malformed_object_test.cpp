@@ -341,9 +341,10 @@ const Damage cases[] = {
     // Moved by one bit, a section's contents would be another's.
     {"a code section's contents moved onto another's",
      [](ObjectBytes& object) {
-         object.editSection(object.section(".text.memmove"), [](SectionHeader& h) { h.offset ^= 0x10; });
+         const uint32_t into = object.section(object.section(".text.memset")).offset + 4;
+         object.editSection(object.section(".text.memmove"), [&](SectionHeader& h) { h.offset = into; });
      },
-     "section .text.memmove overlaps section .text.memset"},
+     "section .text.memset overlaps section .text.memmove"},
     {"a section over the section table",
      [](ObjectBytes& object) {
          const uint32_t shstrtab = object.namesIndex();
