@@ -64,7 +64,8 @@ TEST_F(FailureSweep, OpenPlayToTheEndCloseWithEveryLaterAllocationFailing) {
     kt::SweepConfig config;
     config.kinds = {kt::FailureKind::Allocation};
     config.everyLater = true;
-    kt::sweep(config, [&](kt::Injection& injection) { playAll(injection); });
+    const auto result = kt::sweep(config, [&](kt::Injection& injection) { playAll(injection); });
+    EXPECT_GT(result.runs.at(kt::FailureKind::Allocation), 1u);
 }
 
 // Frames missing: the refill that reaches the frame after the gap takes
