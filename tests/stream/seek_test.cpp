@@ -193,6 +193,49 @@ TEST_F(SeekEdges, ATargetBeyondTwoToTheThirtyTwoSamples) {
     EXPECT_TRUE(plugin.nothingLeft());
 }
 
+// A frame may be deeper than STREAMINFO says: whether a seek fetches its
+// target frame whole follows the frame's own depth. Here 24-bit frames of
+// 1500 samples in a stream said to be 16-bit, each of music and then of
+// values whose low 8 bits are zero; second 1 lies in that tail, which
+// trimmed alone would be shifted exactly instead of dithered.
+TEST_F(SeekEdges, AFrameDeeperThanStreamInfoSaysSeeksAsItPlays) {
+    constexpr uint32_t kRate = 1000, kBlock = 1500, kFrames = 2;
+    std::vector<std::vector<int32_t>> samples(2, std::vector<int32_t>(kFrames * kBlock));
+    for (uint32_t i = 0; i < kFrames * kBlock; ++i) {
+        const bool tail = i % kBlock >= kBlock / 2;
+        const auto music = static_cast<int32_t>(i * 7919 % 60001) - 30000;
+        samples[0][i] = tail ? music * 256 : music;
+        samples[1][i] = tail ? -music * 256 : -music;
+    }
+    std::vector<fixtures::VerbatimFrame> frames;
+    for (uint32_t k = 0; k < kFrames; ++k) {
+        fixtures::VerbatimFrame f;
+        f.firstSample = k * kBlock;
+        f.frameNumber = k;
+        f.blockSize = kBlock;
+        f.sampleRate = kRate;
+        f.bitsPerSample = 24;
+        frames.push_back(f);
+    }
+    fixtures::StreamInfo info;
+    info.minBlockSize = info.maxBlockSize = kBlock;
+    info.sampleRate = kRate;
+    info.channels = 2;
+    info.bitsPerSample = 16;
+    info.totalSamples = kFrames * kBlock;
+    const std::string path = scratch.path("deeper.flac");
+    stream_test::writeHandBuiltFlac(path, info, frames, samples);
+
+    const uint32_t handle = plugin.openStream(path);
+    ASSERT_NE(handle, 0u);
+    const auto whole = plugin.playToEnd(handle);
+    ASSERT_EQ(whole.frames(), kFrames * kBlock);
+    ASSERT_EQ(client().seekStream(handle, 1), 1);
+    EXPECT_TRUE(plugin.playToEnd(handle).pcm == pcmFrom(whole.pcm, kRate)) << "the seek gave other bytes than playing";
+    client().closeStream(handle);
+    EXPECT_TRUE(plugin.nothingLeft());
+}
+
 // A failure in the middle of libFLAC's search: the seek answers -1, the
 // FrameBuffer's remaining frames still come, then -1 for good.
 class FailedSeek : public SeekEdges, public testing::WithParamInterface<sim::DosOp> {};
