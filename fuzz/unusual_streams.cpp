@@ -2,7 +2,6 @@
 
 #include <FLAC/stream_encoder.h>
 
-#include <cmath>
 #include <memory>
 #include <stdexcept>
 
@@ -64,9 +63,18 @@ std::vector<std::pair<const char*, fixtures::FlacSpec>> fixtureShapes() {
 // in turn, segment by segment: the same signal in both (a side of zero),
 // one opposite the other (a mid of zero), one a little off the other, and
 // two unrelated ones.
+// A triangle wave of `period` samples between -amplitude and +amplitude:
+// integers only, so that both targets make the same seeds.
+int32_t triangle(uint32_t i, uint32_t period, int32_t amplitude) {
+    const int64_t phase = i % period;
+    const int64_t half = period / 2;
+    const int64_t rising = phase < half ? phase : period - phase;
+    return static_cast<int32_t>((rising * 2 - half) * amplitude / half);
+}
+
 std::vector<std::vector<int32_t>> decorrelationSignal(uint32_t bits, uint32_t frames) {
     std::vector<std::vector<int32_t>> channels(2, std::vector<int32_t>(frames));
-    const double full = std::ldexp(1.0, static_cast<int>(bits) - 2);
+    const int32_t full = int32_t{1} << (bits - 2);
     uint32_t random = 12345;
     const auto next = [&random] {
         random = random * 1664525u + 1013904223u;
@@ -74,17 +82,16 @@ std::vector<std::vector<int32_t>> decorrelationSignal(uint32_t bits, uint32_t fr
     };
     constexpr uint32_t kSegment = 1024;
     for (uint32_t i = 0; i < frames; ++i) {
-        const double y = full * (0.6 * std::sin(i * 0.031) + 0.3 * std::sin(i * 0.1337 + 1.0));
-        const auto base = static_cast<int32_t>(y);
+        const int32_t base = triangle(i, 203, full / 2) + triangle(i, 47, full / 4);
         const int32_t small = (next() >> 20) * (1 << (bits - 16));  // the same share of every depth
         int32_t left = base;
         int32_t right = base;
         switch ((i / kSegment) % 5) {
-            case 0: break;                                 // left = right
-            case 1: right = -base; break;                  // left = -right
-            case 2: right = base + small; break;           // nearly the same
+            case 0: break;                                           // left = right
+            case 1: right = -base; break;                            // left = -right
+            case 2: right = base + small; break;                     // nearly the same
             case 3: left = base + small * 64; right = small; break;  // the right one quiet
-            case 4: right = static_cast<int32_t>(full * 0.8 * std::sin(i * 0.77)); break;  // unrelated
+            case 4: right = triangle(i, 13, full / 2 + full / 4); break;  // unrelated
         }
         channels[0][i] = left;
         channels[1][i] = right;
