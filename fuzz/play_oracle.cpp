@@ -35,6 +35,11 @@ FLAC__StreamDecoderReadStatus readFile(const FLAC__StreamDecoder*, FLAC__byte bu
     return n == 0 ? FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM : FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
 }
 
+FLAC__StreamDecoderTellStatus tellFile(const FLAC__StreamDecoder*, FLAC__uint64* offset, void* data) {
+    *offset = static_cast<Decode*>(data)->at;
+    return FLAC__STREAM_DECODER_TELL_STATUS_OK;
+}
+
 FLAC__bool atEnd(const FLAC__StreamDecoder*, void* data) {
     const auto& d = *static_cast<Decode*>(data);
     return d.at >= d.size;
@@ -74,17 +79,22 @@ PlayOracle::PlayOracle(const uint8_t* file, size_t size) {
     d.pcm = &pcm_;
     // As the plug-in has it, so that libFLAC reads the same blocks.
     FLAC__stream_decoder_set_metadata_respond(decoder, FLAC__METADATA_TYPE_VORBIS_COMMENT);
-    bool ok = FLAC__stream_decoder_init_stream(decoder, readFile, nullptr, nullptr, nullptr, atEnd, writeFrame,
+    bool ok = FLAC__stream_decoder_init_stream(decoder, readFile, nullptr, tellFile, nullptr, atEnd, writeFrame,
                                                nullptr, noteError, &d) == FLAC__STREAM_DECODER_INIT_STATUS_OK;
+    // Where the last frame written ends: the frames fill the file when that
+    // is its end.
+    FLAC__uint64 framesEnd = 0;
     // Every step reads a byte at least, or ends the stream.
     for (size_t steps = 0; ok && !d.error && FLAC__stream_decoder_get_state(decoder) != FLAC__STREAM_DECODER_END_OF_STREAM;
          ++steps) {
         if (steps > size + 16) ok = false;
         d.writesThisStep = 0;
         ok = FLAC__stream_decoder_process_single(decoder);
+        FLAC__uint64 position = 0;
+        if (d.writesThisStep > 0 && FLAC__stream_decoder_get_decode_position(decoder, &position)) framesEnd = position;
     }
     applies_ = ok && !d.error && FLAC__stream_decoder_get_state(decoder) == FLAC__STREAM_DECODER_END_OF_STREAM;
-    followsSeeks_ = d.numberedInTurn && !d.silenceFilled;
+    followsSeeks_ = d.numberedInTurn && !d.silenceFilled && framesEnd == size;
     FLAC__stream_decoder_delete(decoder);
 }
 

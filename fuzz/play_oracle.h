@@ -2,10 +2,12 @@
 // decode of the input, each frame brought to 16 bits by the test fixtures'
 // model of the plug-in's rule (tests/fixtures/dither_model.h). It applies
 // only to an input that libFLAC decodes to its end without reporting an
-// error, within a bound on the samples; it follows seeks only when the
-// frames are numbered one after the other from sample 0 and libFLAC put in
-// no silence for missing ones, so that a sample number is a place in the
-// decode.
+// error, within a bound on the samples. It follows seeks only when the
+// frames are numbered one after the other from sample 0, libFLAC put in no
+// silence for missing ones and the frames it decoded fill the file to its
+// end, so that a sample number is a place in the decode and a seek finds
+// no frame that playing does not (a frame cut short by the file's end is
+// no error to libFLAC, yet its bytes may hold what a seek takes for one).
 #pragma once
 
 #include <cstddef>
