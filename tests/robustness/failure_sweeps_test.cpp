@@ -177,6 +177,46 @@ void openSeekInTheMiddleOfADeepStreamClose(kt::Injection& injection) {
     openSeekInTheMiddleClose(injection, deepSong());
 }
 
+// A fuzz input whose frames overlap: at 24 bits and 500 Hz, the refetch of
+// second 1's whole frame writes another frame, so the seek seeks afresh.
+// Opened without a hook, nothing plays before a seek: after any failure
+// the seek lands (and its frame plays) or answers -1 and nothing plays.
+struct OverlappingFrames {
+    kt::TempDir directory;
+    std::string path = directory.path("overlapping.flac");
+    OverlappingFrames() {
+        auto bytes = fixtures::readFile(std::string(KESTREL_FUZZ_INPUTS) + "/play/seek-refetch-1291f03a");
+        bytes.resize(bytes.size() - 4);  // the play target's control bytes
+        fixtures::writeFile(path, bytes);
+    }
+};
+const OverlappingFrames& overlappingFrames() {
+    static const OverlappingFrames instance;
+    return instance;
+}
+
+void openWithoutHookSeekIntoOverlappingFramesClose(kt::Injection& injection) {
+    kt::PluginHost& host = injection.host;
+    kt::OpenOptions options;
+    options.withHook = false;
+    const uint32_t handle = host.openStream(overlappingFrames().path, options);
+    if (handle == 0) return expectRefused(host, injection);
+    const int32_t sought = host.client().seekStream(handle, 1);
+    const uint32_t position = host.client().getAttribute(handle, host::AttrPosition);
+    const kt::Playback played = host.playToEnd(handle);
+    EXPECT_TRUE(played.ended) << "a DecodeStream answer outside 1..4096 and -1";
+    EXPECT_FALSE(played.overran);
+    if (sought == 1) {
+        EXPECT_EQ(position, 1u);
+        EXPECT_FALSE(played.pcm.empty()) << "a successful seek leaves the target frame to deliver";
+    } else {
+        EXPECT_EQ(sought, -1);
+        EXPECT_TRUE(injection.hit()) << "the seek failed without a failure";
+        EXPECT_TRUE(played.pcm.empty()) << "a failed seek played " << played.frames() << " frames";
+    }
+    host.client().closeStream(handle);
+}
+
 // Query buffers filled with a pattern, so what the plug-in wrote shows.
 struct Queries {
     static constexpr uint8_t kFill = 0x5A;
@@ -291,6 +331,7 @@ constexpr Sequence kSequences[] = {
     {"OpenPlayToTheEndClose", openPlayToTheEndClose, true},
     {"OpenSeekInTheMiddleClose", openSeekInTheMiddleClose, true},
     {"OpenSeekInTheMiddleOfADeepStreamClose", openSeekInTheMiddleOfADeepStreamClose, true},
+    {"OpenWithoutHookSeekIntoOverlappingFramesClose", openWithoutHookSeekIntoOverlappingFramesClose, true},
     {"Examine", examine, true},
     {"AboutPanelCreateDispose", aboutPanelCreateDispose, false},
 };
@@ -317,6 +358,7 @@ TEST_P(HostSequenceSweep, AnswersAsPromisedAndLeavesNothing) {
     const auto& [sequence, mode] = GetParam();
     song();
     deepSong();
+    overlappingFrames();
     const kt::SweepResult result = kt::sweep(configFor(mode), sequence.run);
     // A sequence meets the failures it makes calls for; the others leave
     // its first run untouched.
