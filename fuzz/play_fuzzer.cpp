@@ -2,14 +2,20 @@
 // one, as a control byte says), DecodeStream to the end within a budget,
 // two or three SeekStream calls at positions from the input's control
 // bytes with more decoding after each, and CloseStream, checking every
-// answer and that nothing is left afterwards.
+// answer and that nothing is left afterwards. For an input libFLAC decodes
+// without error, every sample delivered is libFLAC's own, brought to 16 bits
+// by the documented rule (play_oracle.h): from the start, from the target
+// after a seek that succeeded, and on from where playback was after one that
+// failed (or nothing more).
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "fuzz/control_trailer.h"
 #include "fuzz/fuzz_host.h"
+#include "fuzz/play_oracle.h"
 #include "host/decode_loop.h"
 #include "protocol/host_conventions.h"
 
@@ -35,7 +41,10 @@ int32_t targetSecond(uint8_t byte) {
 
 class Play {
 public:
-    Play(fuzz::Host& host, uint32_t handle) : client_(host.client()), handle_(handle) {}
+    Play(fuzz::Host& host, uint32_t handle, const fuzz::PlayOracle& oracle)
+        : client_(host.client()), handle_(handle), oracle_(oracle) {
+        if (oracle.applies()) cursor_ = 0;
+    }
 
     // DecodeStream until -1 or the budget; after -1 the stream stays over.
     void decode(uint32_t calls) {
@@ -46,6 +55,7 @@ public:
             [&](const unsigned char*, uint32_t n) {
                 fuzz::require(!ended_, "an ended stream stays ended until a seek");
                 fuzz::requireTextsTerminated(handle());
+                compare(n);
                 frames += n;
                 return frames < kFrameBudget;
             },
@@ -53,7 +63,9 @@ public:
         fuzz::require(!run.faulty(), "DecodeStream answers 1..4096, -1, or 0 for a short while");
         fuzz::requireTextsTerminated(handle());
         if (ended_) fuzz::require(run.ended() && run.calls == 1, "an ended stream stays ended until a seek");
-        if (!run.ended()) return;
+        if (!run.ended() || ended_) return;
+        if (cursor_ && !mayStop_)
+            fuzz::require(*cursor_ == oracle_.frames(), "a stream libFLAC decodes cleanly plays to its end");
         ended_ = true;
         // Asked once more, it must stay -1.
         fuzz::require(client_.decodeStream(handle_, buffer_.data()) == -1, "an ended stream stays ended until a seek");
@@ -62,6 +74,7 @@ public:
     void requireNoFrameYet() {
         fuzz::require(client_.decodeStream(handle_, buffer_.data()) == -1, "no frame before the first decode");
         ended_ = true;
+        cursor_.reset();
     }
 
     void seek(int32_t seconds) {
@@ -72,7 +85,17 @@ public:
         const bool succeeded = answer == seconds && (seconds != -1 || position == 0xFFFFFFFFu);
         if (succeeded) {
             ended_ = false;
+            mayStop_ = false;
             fuzz::require(position == static_cast<uint32_t>(seconds), "the position is the second sought");
+            cursor_.reset();
+            if (oracle_.followsSeeks()) {
+                const uint64_t target = uint64_t(static_cast<uint32_t>(seconds)) * handle().sampleRate.get();
+                fuzz::require(target < oracle_.frames(), "a seek lands inside the stream");
+                cursor_ = target;
+            }
+        } else {
+            // What would have played without the seek, or nothing more.
+            mayStop_ = true;
         }
         fuzz::requireTextsTerminated(handle());
     }
@@ -90,9 +113,23 @@ public:
 private:
     const StreamHandle& handle() const { return *abi::pointerAt<const StreamHandle>(handle_); }
 
+    // The n frames just delivered against libFLAC's decode at the cursor.
+    void compare(uint32_t n) {
+        if (!cursor_) return;
+        fuzz::require(*cursor_ + n <= oracle_.frames(), "no more frames than libFLAC decodes");
+        fuzz::require(std::memcmp(buffer_.data(), oracle_.pcm().data() + *cursor_ * 4, size_t{n} * 4) == 0,
+                      "the samples are libFLAC's, brought to 16 bits by the documented rule");
+        *cursor_ += n;
+    }
+
     const host::PluginClient& client_;
     uint32_t handle_;
+    const fuzz::PlayOracle& oracle_;
     bool ended_ = false;
+    // Where in the oracle's decode the next frame delivered lies, while it
+    // is known; after a failed seek playback may also stop there.
+    std::optional<uint64_t> cursor_;
+    bool mayStop_ = false;
     std::vector<uint8_t> buffer_ = std::vector<uint8_t>(host::MaxFramesPerCall * host::BytesPerFrame);
 };
 
@@ -126,7 +163,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (withHook) hook.requireSequenceFor(opened);
     else hook.requireSilence();
 
-    Play play(host, handle);
+    const fuzz::PlayOracle oracle(input.file, input.fileSize);
+    Play play(host, handle, oracle);
     play.checkAttributes();
     // Without a hook opening decodes nothing: the stream has no frame until a seek.
     if (!withHook) play.requireNoFrameYet();

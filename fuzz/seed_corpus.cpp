@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fuzz/comment_file.h"
+#include "fuzz/unusual_streams.h"
 #include "tests/fixtures/damage.h"
 #include "tests/fixtures/file_bytes.h"
 #include "tests/fixtures/flac_writer.h"
@@ -100,6 +101,14 @@ void writeSeedCorpora(const std::string& directory) {
                                                            : std::vector<uint8_t>{flags, 2, 100, 0xFF};
         writeSeed(root / "play" / seed.name, bytes, play);
         writeSeed(root / "examine" / seed.name, bytes, {static_cast<uint8_t>(variant % 4)});
+        ++variant;
+    }
+    for (const auto& stream : fuzz::unusualStreams(scratch.string())) {
+        // With a hook and without in turn; a seek into the stream, one to
+        // its start, and every other time a third into the second second.
+        const uint8_t flags = variant % 4;
+        writeSeed(root / "play" / stream.name, stream.bytes, {flags, 1, 0, 2});
+        writeSeed(root / "examine" / stream.name, stream.bytes, {flags});
         ++variant;
     }
     fs::remove(scratch);

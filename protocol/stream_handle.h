@@ -33,39 +33,51 @@ ABI_OFFSET(InfoBlock, maxFramesPerCall, 28);
 constexpr size_t kTextFieldSize = 128;
 constexpr size_t kDisplayLineSize = 268;
 
+// Set by opening unless said otherwise; fields not named "reserved" are
+// the plug-in's, and the host reads the header (up to info's end) in place.
 struct StreamHandle {
-    abi::BePtr<PluginBase> pluginBase;
+    abi::BePtr<PluginBase> pluginBase;  // the library instance that opened the stream
     abi::Be32 reserved4;
-    abi::Be64 fileSize;  // high word 0, low word the 32-bit size of the examination
-    abi::Be32 hook;
-    abi::Be32 hostValue;
+    abi::Be64 fileSize;   // high word 0, low word the 32-bit size of the examination
+    abi::Be32 hook;       // the host's notification hook from the open tags, or 0
+    abi::Be32 hostValue;  // kept for the host from the open tags, never read here
     InfoBlock info;
-    abi::BeS64 positionSeconds;
-    abi::Be32 totalSeconds;
+    abi::BeS64 positionSeconds;  // the first sample of the frame last decoded (or the second sought) over the rate
+    abi::Be32 totalSeconds;      // totalSamples over the rate, as info.duration
     abi::Be32 reserved68;
-    abi::Be32 decoder;
+    abi::Be32 decoder;  // the libFLAC decoder the handle owns
     abi::Be32 reserved76;
-    abi::Be16 streamInfoSeen;
+    abi::Be16 streamInfoSeen;  // 1 once the metadata callback had STREAMINFO
     unsigned char reserved82[6];
+    // From STREAMINFO, by the metadata callback; totalSamples 0 when the
+    // stream does not state its length.
     abi::Be64 totalSamples;
     abi::Be32 sampleRate;
     abi::Be32 channels;
     abi::Be32 bitsPerSample;
-    abi::Be16 errorFlag;
+    abi::Be16 errorFlag;  // 1 once libFLAC reported any error; DecodeStream then answers -1 for good
     abi::Be16 reserved110;
-    abi::Be32 fileHandle;
+    abi::Be32 fileHandle;  // the open file the input callbacks read
     abi::Be32 reserved116;
-    abi::Be64 streamLength;
-    abi::Be64 readPosition;
+    abi::Be64 streamLength;  // the file's 64-bit size: libFLAC's length and the end of input
+    abi::Be64 readPosition;  // where the next read callback reads; moved by reads and seeks only
     unsigned char reserved136[8];
+    // The decoded frames not yet delivered: the FrameBuffer (frame_buffer.h)
+    // holds frameCount packed elements, of which the host has taken
+    // frameIndex. Without a FrameBuffer both are 0. The write callback
+    // stores each frame at frameIndex 0, after what the host has not taken
+    // of the same libFLAC call; decoding_step.h starts every call with
+    // frameIndex at frameCount, so that it can tell whether the call wrote.
     abi::Be32 frameBuffer;
     abi::Be32 frameCount;
     abi::Be32 frameIndex;
+    // Tags in the system's character set, each at most 127 bytes and
+    // terminated; title falls back to the file name.
     char title[kTextFieldSize];
     char artist[kTextFieldSize];
     char album[kTextFieldSize];
     char date[kTextFieldSize];
-    char displayLine[kDisplayLineSize];
+    char displayLine[kDisplayLineSize];  // artist and album joined, for the host's notification
 };
 ABI_OFFSET(StreamHandle, reserved4, 4);
 ABI_OFFSET(StreamHandle, fileSize, 8);

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "protocol/host_conventions.h"
+#include "stream/decoding_step.h"
 #include "stream/element_copy.h"
 #include "stream/frame_buffer.h"
 #include "stream/handle_access.h"
@@ -39,12 +40,10 @@ namespace {
 constexpr int32_t kNothingMore = -1;
 
 // Decodes one more frame unless the stream is broken or libFLAC can give
-// nothing more; the write callback resets frameIndex when a frame comes,
-// and appends each further write of the same step.
-void refill(StreamHandle* handle) {
-    FLAC__StreamDecoder* decoder = decoderOf(handle);
-    if (handle->errorFlag.get() == 0 && decoderCanProgress(decoder))
-        FLAC__stream_decoder_process_single(decoder);
+// nothing more. Answers whether the FrameBuffer holds a new frame.
+bool refill(StreamHandle* handle) {
+    if (handle->errorFlag.get() != 0 || !decoderCanProgress(decoderOf(handle))) return false;
+    return decodeNextFrame(handle).written == Written::Frames;
 }
 
 // Elements written by earlier calls of this decoding step that the host has
@@ -102,9 +101,11 @@ int32_t DecodeStream(PluginBase*, uint32_t handleAddress, void* destination) {
     const auto delivered = static_cast<int32_t>(n);
     if (index + n < count) return delivered;
 
-    refill(handle);
-    if (handle->frameIndex.get() == 0) return delivered;
+    if (refill(handle)) return delivered;
+    // Nothing more: the FrameBuffer goes, and the stream answers -1 until a
+    // seek succeeds.
     handle->frameCount = 0;
+    handle->frameIndex = 0;
     releaseFrameBuffer(handle);
     return delivered;
 }

@@ -14,6 +14,7 @@
 #include "platform/exec_calls.h"
 #include "platform/library_calls.h"
 #include "protocol/host_conventions.h"
+#include "stream/decoding_step.h"
 #include "stream/delivery.h"
 #include "stream/frame_buffer.h"
 #include "stream/handle_access.h"
@@ -153,8 +154,9 @@ void decodeFirstFrame(StreamHandle* handle, bool lastCallSucceeded) {
     while (succeeded && handle->errorFlag.get() == 0 && decoderCanProgress(decoder)) {
         const uint64_t positionBefore = handle->readPosition;
         const FLAC__StreamDecoderState stateBefore = FLAC__stream_decoder_get_state(decoder);
-        succeeded = FLAC__stream_decoder_process_single(decoder);
-        if (frameBufferOf(handle) != nullptr) return;
+        const StepOutcome step = decodeNextFrame(handle);
+        succeeded = step.succeeded;
+        if (step.written != Written::Nothing) return;
         // A call that neither read nor changed the decoder's state would
         // give the same result again.
         if (handle->readPosition.get() == positionBefore &&

@@ -1,64 +1,81 @@
 // SeekStream and GetAttribute.
 #include "core/constant_texts.h"
 #include "protocol/host_conventions.h"
+#include "stream/decoding_step.h"
+#include "stream/frame_buffer.h"
 #include "stream/handle_access.h"
 #include "stream/stream_vectors.h"
 
 namespace {
 
+constexpr int32_t kFailed = -1;
+
+// A failed seek that wrote has replaced what the host had not taken, so
+// nothing of the FrameBuffer may play: the stream answers -1 until a seek
+// succeeds.
+void dropFrameBuffer(StreamHandle* handle) {
+    releaseFrameBuffer(handle);
+    handle->frameCount = 0;
+    handle->frameIndex = 0;
+}
+
 // libFLAC writes the target frame trimmed to begin at the target. A deep
-// stream's frame is dithered or shifted exactly as a whole, by whether any
-// of its samples loses bits, so the part before the target decides too:
-// there the whole frame is fetched again (a seek to its first sample) and
-// handed out from the target on, so a seek gives the bytes that playing
-// from the start gives. libFLAC's block size is the whole frame's.
+// frame is dithered or shifted exactly as a whole, by whether any of its
+// samples loses bits, so the part before the target decides too: there the
+// whole frame is fetched again (a seek to its first sample) and handed out
+// from the target on, so a seek gives the bytes that playing from the
+// start gives. libFLAC's block size and depth are the whole frame's.
+//
+// The seek has landed when this is called, and stays landed: a refetch
+// that writes nothing leaves the trimmed frame to be handed out, and one
+// that writes anything but the whole frame gives way to a fresh seek to the
+// target (after the refetch's own failure, from a flushed decoder). Answers
+// false only when that fresh seek fails too.
 bool holdWholeTargetFrame(StreamHandle* handle, uint64_t target) {
     FLAC__StreamDecoder* decoder = decoderOf(handle);
     const uint32_t trimmed = handle->frameCount;
     const uint32_t whole = FLAC__stream_decoder_get_blocksize(decoder);
-    if (handle->bitsPerSample.get() <= 16 || frameBufferOf(handle) == nullptr || whole <= trimmed) return true;
+    if (FLAC__stream_decoder_get_bits_per_sample(decoder) <= 16 || whole <= trimmed) return true;
     const uint32_t before = whole - trimmed;
-    handle->frameIndex = trimmed;
-    // The frame's first sample may lie in an earlier second: the position
-    // stays the target's, whatever the refetch does.
-    const int64_t position = handle->positionSeconds;
-    const bool refetched = FLAC__stream_decoder_seek_absolute(decoder, target - before);
-    handle->positionSeconds = position;
-    // Nothing written (the file failed to read): the seek has landed all
-    // the same, and the trimmed frame stays to be handed out.
-    if (handle->frameIndex.get() == handle->frameCount.get()) {
-        handle->frameIndex = 0;
+    const StepOutcome refetch = seekToSample(handle, target - before);
+    if (refetch.written == Written::Nothing) return true;
+    if (refetch.succeeded && refetch.written == Written::Frames && handle->frameCount.get() == whole) {
+        handle->frameIndex = before;
         return true;
     }
-    if (!refetched || frameBufferOf(handle) == nullptr || handle->frameCount.get() != whole) return false;
-    handle->frameIndex = before;
-    return true;
+    if (FLAC__stream_decoder_get_state(decoder) == FLAC__STREAM_DECODER_SEEK_ERROR &&
+        !FLAC__stream_decoder_flush(decoder))
+        return false;
+    const StepOutcome fresh = seekToSample(handle, target);
+    return fresh.succeeded && fresh.written == Written::Frames;
 }
 
 }  // namespace
 
 // SeekStream: A0 = the handle, D0 = the target in whole seconds (signed).
 // libFLAC finds the frame that holds the target sample and writes it,
-// trimmed to begin there, into the FrameBuffer.
+// trimmed to begin there, into the FrameBuffer, replacing what the host has
+// not taken. A seek that fails before writing leaves the FrameBuffer as it
+// was; one that fails after writing leaves none.
 int32_t SeekStream(PluginBase*, uint32_t handleAddress, int32_t seconds) {
     StreamHandle* handle = abi::pointerAt<StreamHandle>(handleAddress);
-    constexpr int32_t kFailed = -1;
     // A negative target lies before any stream. Left to libFLAC it would
     // become a huge sample number, and on a stream of unstated length the
     // failed search would leave the decoder unable to play again.
     if (seconds < 0) return kFailed;
 
     const uint64_t target = static_cast<uint64_t>(seconds) * handle->sampleRate.get();
-    // The target frame replaces what the host has not taken: the write
-    // callback keeps only the undelivered rest of the same decoding step.
-    // A seek that writes nothing leaves the FrameBuffer as it was.
-    const uint32_t index = handle->frameIndex;
-    handle->frameIndex = handle->frameCount;
-    const bool found = FLAC__stream_decoder_seek_absolute(decoderOf(handle), target);
-    if (handle->frameIndex.get() == handle->frameCount.get()) handle->frameIndex = index;
-    if (!found || !holdWholeTargetFrame(handle, target)) return kFailed;
+    const StepOutcome sought = seekToSample(handle, target);
+    // Refused, or failed before writing: playback goes on as it was.
+    if (sought.written == Written::Nothing && !sought.succeeded) return kFailed;
+    const bool landed = sought.succeeded && sought.written == Written::Frames && holdWholeTargetFrame(handle, target);
+    // The target frame has come, so the position is its second, whatever
+    // the refetch wrote; the whole frame's first sample may lie in an
+    // earlier one.
     handle->positionSeconds = seconds;
-    return seconds;
+    if (landed) return seconds;
+    dropFrameBuffer(handle);
+    return kFailed;
 }
 
 // GetAttribute: A0 = the handle, D0 = the attribute identifier.

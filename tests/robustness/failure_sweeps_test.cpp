@@ -140,35 +140,81 @@ void openPlayToTheEndClose(kt::Injection& injection) {
     host.client().closeStream(handle);
 }
 
+// Played to the end after the seek: a seek that answered its second plays
+// on from it, one that answered -1 plays what would have played without it
+// (here the stream from its start, as far as the failures let it) or
+// nothing, never audio from near the target.
 void openSeekInTheMiddleClose(kt::Injection& injection, const Song& song) {
     kt::PluginHost& host = injection.host;
     const uint32_t handle = host.openStream(song.path);
     if (handle == 0) return expectRefused(host, injection);
     const int32_t sought = host.client().seekStream(handle, kSeekTarget);
     const uint32_t position = host.client().getAttribute(handle, host::AttrPosition);
-    std::vector<uint8_t> buffer(host::MaxFramesPerCall * host::BytesPerFrame);
-    const int32_t n = host.client().decodeStream(handle, buffer.data());
-    ASSERT_TRUE(n == -1 || (n >= 1 && n <= 4096)) << n;
-    const std::vector<uint8_t> delivered(buffer.begin(), buffer.begin() + std::max(n, 0) * 4);
+    const kt::Playback played = host.playToEnd(handle);
+    EXPECT_TRUE(played.ended) << "a DecodeStream answer outside 1..4096 and -1";
+    EXPECT_FALSE(played.overran);
     if (sought == kSeekTarget) {
         EXPECT_EQ(position, static_cast<uint32_t>(kSeekTarget));
-        EXPECT_GE(n, 1) << "a successful seek leaves the target frame to deliver";
+        EXPECT_FALSE(played.pcm.empty()) << "a successful seek leaves the target frame to deliver";
         const std::vector<uint8_t> fromTarget(song.reference.begin() + kSeekTarget * kRate * 4,
                                               song.reference.end());
-        EXPECT_TRUE(isPrefix(delivered, fromTarget)) << "the seek did not land on its second";
+        EXPECT_TRUE(isPrefix(played.pcm, fromTarget)) << "the seek did not land on its second";
+        if (!injection.hit()) {
+            EXPECT_TRUE(played.pcm == fromTarget);
+        }
     } else {
         EXPECT_EQ(sought, -1);
         // The target frame may have reached the write callback, which sets
         // the position before its FrameBuffer allocation fails.
         EXPECT_TRUE(position == 0 || position == static_cast<uint32_t>(kSeekTarget)) << position;
         EXPECT_TRUE(injection.hit()) << "a seek inside the stream failed without a failure";
-        EXPECT_TRUE(isPrefix(delivered, song.reference)) << "a failed seek moved playback";
+        EXPECT_TRUE(isPrefix(played.pcm, song.reference)) << "a failed seek moved playback";
     }
     host.client().closeStream(handle);
 }
 void openSeekInTheMiddleClose(kt::Injection& injection) { openSeekInTheMiddleClose(injection, song()); }
 void openSeekInTheMiddleOfADeepStreamClose(kt::Injection& injection) {
     openSeekInTheMiddleClose(injection, deepSong());
+}
+
+// A fuzz input whose frames overlap: at 24 bits and 500 Hz, the refetch of
+// second 1's whole frame writes another frame, so the seek seeks afresh.
+// Opened without a hook, nothing plays before a seek: after any failure
+// the seek lands (and its frame plays) or answers -1 and nothing plays.
+struct OverlappingFrames {
+    kt::TempDir directory;
+    std::string path = directory.path("overlapping.flac");
+    OverlappingFrames() {
+        auto bytes = fixtures::readFile(std::string(KESTREL_FUZZ_INPUTS) + "/play/seek-refetch-1291f03a");
+        bytes.resize(bytes.size() - 4);  // the play target's control bytes
+        fixtures::writeFile(path, bytes);
+    }
+};
+const OverlappingFrames& overlappingFrames() {
+    static const OverlappingFrames instance;
+    return instance;
+}
+
+void openWithoutHookSeekIntoOverlappingFramesClose(kt::Injection& injection) {
+    kt::PluginHost& host = injection.host;
+    kt::OpenOptions options;
+    options.withHook = false;
+    const uint32_t handle = host.openStream(overlappingFrames().path, options);
+    if (handle == 0) return expectRefused(host, injection);
+    const int32_t sought = host.client().seekStream(handle, 1);
+    const uint32_t position = host.client().getAttribute(handle, host::AttrPosition);
+    const kt::Playback played = host.playToEnd(handle);
+    EXPECT_TRUE(played.ended) << "a DecodeStream answer outside 1..4096 and -1";
+    EXPECT_FALSE(played.overran);
+    if (sought == 1) {
+        EXPECT_EQ(position, 1u);
+        EXPECT_FALSE(played.pcm.empty()) << "a successful seek leaves the target frame to deliver";
+    } else {
+        EXPECT_EQ(sought, -1);
+        EXPECT_TRUE(injection.hit()) << "the seek failed without a failure";
+        EXPECT_TRUE(played.pcm.empty()) << "a failed seek played " << played.frames() << " frames";
+    }
+    host.client().closeStream(handle);
 }
 
 // Query buffers filled with a pattern, so what the plug-in wrote shows.
@@ -285,6 +331,7 @@ constexpr Sequence kSequences[] = {
     {"OpenPlayToTheEndClose", openPlayToTheEndClose, true},
     {"OpenSeekInTheMiddleClose", openSeekInTheMiddleClose, true},
     {"OpenSeekInTheMiddleOfADeepStreamClose", openSeekInTheMiddleOfADeepStreamClose, true},
+    {"OpenWithoutHookSeekIntoOverlappingFramesClose", openWithoutHookSeekIntoOverlappingFramesClose, true},
     {"Examine", examine, true},
     {"AboutPanelCreateDispose", aboutPanelCreateDispose, false},
 };
@@ -311,6 +358,7 @@ TEST_P(HostSequenceSweep, AnswersAsPromisedAndLeavesNothing) {
     const auto& [sequence, mode] = GetParam();
     song();
     deepSong();
+    overlappingFrames();
     const kt::SweepResult result = kt::sweep(configFor(mode), sequence.run);
     // A sequence meets the failures it makes calls for; the others leave
     // its first run untouched.

@@ -193,6 +193,49 @@ TEST_F(SeekEdges, ATargetBeyondTwoToTheThirtyTwoSamples) {
     EXPECT_TRUE(plugin.nothingLeft());
 }
 
+// A frame may be deeper than STREAMINFO says: whether a seek fetches its
+// target frame whole follows the frame's own depth. Here 24-bit frames of
+// 1500 samples in a stream said to be 16-bit, each of music and then of
+// values whose low 8 bits are zero; second 1 lies in that tail, which
+// trimmed alone would be shifted exactly instead of dithered.
+TEST_F(SeekEdges, AFrameDeeperThanStreamInfoSaysSeeksAsItPlays) {
+    constexpr uint32_t kRate = 1000, kBlock = 1500, kFrames = 2;
+    std::vector<std::vector<int32_t>> samples(2, std::vector<int32_t>(kFrames * kBlock));
+    for (uint32_t i = 0; i < kFrames * kBlock; ++i) {
+        const bool tail = i % kBlock >= kBlock / 2;
+        const auto music = static_cast<int32_t>(i * 7919 % 60001) - 30000;
+        samples[0][i] = tail ? music * 256 : music;
+        samples[1][i] = tail ? -music * 256 : -music;
+    }
+    std::vector<fixtures::VerbatimFrame> frames;
+    for (uint32_t k = 0; k < kFrames; ++k) {
+        fixtures::VerbatimFrame f;
+        f.firstSample = k * kBlock;
+        f.frameNumber = k;
+        f.blockSize = kBlock;
+        f.sampleRate = kRate;
+        f.bitsPerSample = 24;
+        frames.push_back(f);
+    }
+    fixtures::StreamInfo info;
+    info.minBlockSize = info.maxBlockSize = kBlock;
+    info.sampleRate = kRate;
+    info.channels = 2;
+    info.bitsPerSample = 16;
+    info.totalSamples = kFrames * kBlock;
+    const std::string path = scratch.path("deeper.flac");
+    stream_test::writeHandBuiltFlac(path, info, frames, samples);
+
+    const uint32_t handle = plugin.openStream(path);
+    ASSERT_NE(handle, 0u);
+    const auto whole = plugin.playToEnd(handle);
+    ASSERT_EQ(whole.frames(), kFrames * kBlock);
+    ASSERT_EQ(client().seekStream(handle, 1), 1);
+    EXPECT_TRUE(plugin.playToEnd(handle).pcm == pcmFrom(whole.pcm, kRate)) << "the seek gave other bytes than playing";
+    client().closeStream(handle);
+    EXPECT_TRUE(plugin.nothingLeft());
+}
+
 // A failure in the middle of libFLAC's search: the seek answers -1, the
 // FrameBuffer's remaining frames still come, then -1 for good.
 class FailedSeek : public SeekEdges, public testing::WithParamInterface<sim::DosOp> {};
@@ -221,5 +264,67 @@ INSTANTIATE_TEST_SUITE_P(Injected, FailedSeek, testing::Values(sim::DosOp::Seek6
                          [](const auto& info) {
                              return std::string(info.param == sim::DosOp::Seek64 ? "seek" : "read");
                          });
+
+// A deep stream's seek fetches its target frame a second time, whole. When
+// that refetch fails after writing, the seek has landed all the same: a
+// fresh seek to the target plays on from it. When the fresh seek fails too,
+// the seek answers -1 and nothing plays. A 24-bit stream of 500 Hz with
+// frames of 100, 500 and 300 samples, opened without a hook (the shape of a
+// fuzz input that played 4096 frames after a failed seek): second 1 lies in
+// the 500-sample frame, whose refetch needs a larger FrameBuffer.
+struct RefetchFailure {
+    const char* name;
+    bool everyLater;  // the fresh seek's allocation fails as well
+    int32_t answer;
+};
+void PrintTo(const RefetchFailure& c, std::ostream* os) { *os << c.name; }
+
+const RefetchFailure kRefetchFailures[] = {
+    {"refetch_allocation_fails", false, 1},
+    {"every_allocation_from_the_refetch_on_fails", true, -1},
+};
+
+class FailedRefetch : public SeekEdges, public testing::WithParamInterface<RefetchFailure> {};
+
+TEST_P(FailedRefetch, LandsOrPlaysNothing) {
+    const RefetchFailure& c = GetParam();
+    fixtures::FlacSpec spec;
+    spec.sampleRate = 500;
+    spec.bitsPerSample = 24;
+    spec.frames = 1000;
+    spec.blockSizes = {100, 500, 300};
+    const auto file = fixtures::writeFlac(scratch.path("deep.flac"), spec);
+    const auto reference = fixtures::referencePcm(file.path);
+    sim::Memory& memory = plugin.system().memory();
+    // The refetch's FrameBuffer is the last allocation of a seek that works.
+    const uint32_t clean = plugin.openStream(file.path, stream_test::withoutHook());
+    ASSERT_NE(clean, 0u);
+    const uint64_t start = memory.allocationCount();
+    ASSERT_EQ(client().seekStream(clean, 1), 1);
+    const uint64_t refetch = memory.allocationCount() - start;
+    client().closeStream(clean);
+
+    const uint32_t handle = plugin.openStream(file.path, stream_test::withoutHook());
+    ASSERT_NE(handle, 0u);
+    kt::Playback before;
+    EXPECT_EQ(stream_test::decodeOnce(plugin, handle, before), -1) << "no frame has been decoded yet";
+    memory.failAllocation(refetch, c.everyLater);
+    const int32_t answer = client().seekStream(handle, 1);
+    memory.clearFailures();
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(client().getAttribute(handle, host::AttrPosition), 1u);
+    const auto played = plugin.playToEnd(handle);
+    if (c.answer == 1) {
+        EXPECT_TRUE(played.pcm == pcmFrom(reference, 500)) << "the seek did not play on from its target";
+    } else {
+        EXPECT_TRUE(played.pcm.empty()) << "a failed seek played " << played.pcm.size() / 4 << " frames";
+        EXPECT_EQ(client().seekStream(handle, 0), -1) << "the decoder stays in its error state";
+    }
+    client().closeStream(handle);
+    EXPECT_TRUE(plugin.nothingLeft());
+}
+
+INSTANTIATE_TEST_SUITE_P(Deep, FailedRefetch, testing::ValuesIn(kRefetchFailures),
+                         stream_test::caseName<RefetchFailure>);
 
 }  // namespace
