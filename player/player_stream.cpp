@@ -1,11 +1,32 @@
 #include "player/player_stream.h"
 
+#include <string>
 #include <vector>
 
 #include "host/decode_loop.h"
 #include "sim/dos/local_charset.h"
 
 namespace player {
+
+namespace {
+
+// The line for a loop that the plug-in ended against the rule.
+std::string faultOf(const host::DecodeRun& run) {
+    switch (run.end) {
+    case host::DecodeEnd::Stalled:
+        return "the plug-in stalled: it had nothing ready " + std::to_string(host::kMaxNothingReadyInARow + 1) +
+               " times in a row";
+    case host::DecodeEnd::Broken:
+        return "the plug-in answered an impossible frame count, " + std::to_string(run.lastAnswer) +
+               " (a call gives -1 to " + std::to_string(host::MaxFramesPerCall) + ")";
+    case host::DecodeEnd::End:
+    case host::DecodeEnd::Stopped:
+        break;
+    }
+    return "";
+}
+
+}  // namespace
 
 std::unique_ptr<PlayerStream> PlayerStream::open(const host::PluginClient& client, const std::string& path,
                                                  host::NotificationHook* hook) {
@@ -32,7 +53,7 @@ PlayerStream::Result PlayerStream::decodeAll(const Sink& sink) const {
     Result result;
     result.frames = run.frames;
     result.complete = run.ended();
-    result.protocolFault = run.faulty();
+    result.fault = faultOf(run);
     return result;
 }
 

@@ -44,8 +44,10 @@ public:
     // the loop. Answers the frames delivered.
     struct Result {
         uint64_t frames = 0;
-        bool complete = false;   // ended with -1, not stopped by the sink or a fault
-        bool protocolFault = false;  // the plug-in answered something impossible
+        bool complete = false;  // ended with -1, not stopped by the sink or a fault
+        // What the plug-in did against DecodeStream's rule, in the player's
+        // words ("the plug-in stalled: ..."); empty when it kept to it.
+        std::string fault;
     };
     using Sink = std::function<bool(const unsigned char* pcm, uint32_t frames)>;
     Result decodeAll(const Sink& sink) const;

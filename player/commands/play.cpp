@@ -358,7 +358,7 @@ private:
             return fail(interruptionText());
         }
         if (writeFailed_) return fail(sink_->error(), false);
-        if (result_.protocolFault) return fail("the plug-in answered an impossible frame count; playback stopped");
+        if (!result_.fault.empty()) return fail(result_.fault + "; playback stopped");
         const std::string counts =
             std::to_string(decoded_.frames) + (expected_ ? " of " + std::to_string(*expected_) : "") + " frames";
         // A decoding error is a failure whatever the stream states about its length.

@@ -111,7 +111,7 @@ Finding check(const PlayerStream& stream, const std::optional<Signature>& signat
     });
     const uint64_t stated = stream.totalFrames();
     const std::string counts = std::to_string(result.frames) + " of " + std::to_string(stated) + " frames";
-    if (result.protocolFault) return {Verdict::Damaged, "the plug-in answered an impossible frame count"};
+    if (!result.fault.empty()) return {Verdict::Damaged, result.fault};
     if (stream.decodingError())
         return {Verdict::Damaged, "decoding stopped at a damaged frame after " + std::to_string(result.frames) +
                                       " frames"};
