@@ -14,6 +14,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "frame_writer.h"
@@ -211,5 +212,39 @@ INSTANTIATE_TEST_SUITE_P(
              },
              8, 0}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// Two streams decoding at once, each in its own thread and decoder, give
+// what each gives alone: no routine keeps anything between calls that
+// another decoder could see (the AltiVec routine's history lives in
+// registers and on its own stack).
+TEST(DecodedFramesAtOnce, TwoStreamsInTwoThreadsDecodeAsAlone) {
+    std::vector<std::vector<uint8_t>> streams;
+    for (uint32_t which = 0; which < 2; ++which) {
+        std::vector<Frame> frames;
+        for (uint32_t n = 0; n < 6; ++n)
+            frames.push_back(frame(32, Coding::Independent,
+                                   {lpc(4096, 4 + which * 8 + n % 4, 15, 14, 12, 28, 1000 * which + n, 1 << 14),
+                                    lpc(4096, 12, 14, 12, 8, 18, 500 + 1000 * which + n, 1 << 12)},
+                                   n));
+        streams.push_back(decoder_test::flacStream(frames));
+    }
+    const differential::Script script;
+    std::vector<differential::Trace> alone;
+    for (const auto& bytes : streams) alone.push_back(differential::project::trace(bytes, script));
+
+    std::vector<unsigned> mismatches(streams.size(), 0);
+    std::vector<std::thread> threads;
+    for (size_t which = 0; which < streams.size(); ++which)
+        threads.emplace_back([&, which] {
+            for (int round = 0; round < 20; ++round) {
+                const auto trace = differential::project::trace(streams[which], script);
+                bool same = trace.size() == alone[which].size();
+                for (size_t i = 0; same && i < trace.size(); ++i) same = trace[i].what == alone[which][i].what;
+                if (!same) ++mismatches[which];
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(mismatches, std::vector<unsigned>(streams.size(), 0u));
+}
 
 }  // namespace
