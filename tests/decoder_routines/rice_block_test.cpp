@@ -1,7 +1,9 @@
 // FLAC__bitreader_read_rice_signed_block, as patched in our libFLAC, against
 // the distribution's unchanged routine: the same bytes, delivered in the same
 // pieces, give the same values, the same answer, and leave both readers at
-// the same bit with the same CRC.
+// the same bit with the same CRC. As in a frame, the CRC starts and is
+// taken at byte boundaries (elsewhere it covers bits of the reader's last,
+// partly filled word that no read has delivered yet).
 #include <gtest/gtest.h>
 
 #include <FLAC/ordinals.h>
@@ -11,6 +13,8 @@
 #include <cstring>
 #include <random>
 #include <vector>
+
+#include "frame_writer.h"
 
 extern "C" {
 struct FLAC__BitReader;
@@ -22,6 +26,7 @@ using ReadCallback = FLAC__bool (*)(FLAC__byte buffer[], size_t* bytes, void* cl
     void prefix##_reset_read_crc16(FLAC__BitReader*, FLAC__uint16);                                      \
     FLAC__uint16 prefix##_get_read_crc16(FLAC__BitReader*);                                             \
     uint32_t prefix##_get_input_bits_unconsumed(const FLAC__BitReader*);                                \
+    uint32_t prefix##_bits_left_for_byte_alignment(const FLAC__BitReader*);                             \
     FLAC__bool prefix##_read_raw_uint32(FLAC__BitReader*, FLAC__uint32*, uint32_t);                     \
     FLAC__bool prefix##_read_rice_signed_block(FLAC__BitReader*, int[], uint32_t, uint32_t);
 KESTREL_BITREADER_API(FLAC__bitreader)
@@ -30,30 +35,7 @@ KESTREL_BITREADER_API(reference_bitreader)
 
 namespace {
 
-// Bits written most significant first.
-class BitWriter {
-public:
-    void put(uint64_t value, unsigned bits) {
-        for (unsigned i = bits; i-- > 0;) putBit((value >> i) & 1);
-    }
-    void putBit(unsigned bit) {
-        if (used_ % 8 == 0) bytes_.push_back(0);
-        if (bit) bytes_.back() |= static_cast<uint8_t>(0x80 >> (used_ % 8));
-        ++used_;
-    }
-    void rice(int32_t value, unsigned parameter, uint32_t extraZeros) {
-        const uint32_t folded = value < 0 ? ~(static_cast<uint32_t>(value) << 1) : static_cast<uint32_t>(value) << 1;
-        const uint64_t msbs = (folded >> parameter) + extraZeros;
-        for (uint64_t i = 0; i < msbs; ++i) putBit(0);
-        putBit(1);
-        put(folded & ((1u << parameter) - 1), parameter);
-    }
-    const std::vector<uint8_t>& bytes() const { return bytes_; }
-
-private:
-    std::vector<uint8_t> bytes_;
-    uint64_t used_ = 0;
-};
+using decoder_test::BitWriter;
 
 // Hands out the stream in pieces of pseudo-random sizes, the same for both
 // readers, so that codes meet the ends of words and of the reader's data.
@@ -100,6 +82,7 @@ TEST_P(RiceBlock, MatchesTheUnchangedReader) {
         std::vector<unsigned> leads;
         std::vector<Block> blocks;
         for (int b = 0; b < 24; ++b) {
+            while (writer.bitCount() % 8) writer.putBit(random() & 1);
             const unsigned lead = random() % 32;  // raw bits read before the block
             writer.put(random() & ((1ull << lead) - 1), lead);
             const Block block{c.lowParameter + random() % (c.highParameter - c.lowParameter + 1), 1 + random() % 300};
@@ -124,17 +107,27 @@ TEST_P(RiceBlock, MatchesTheUnchangedReader) {
         for (size_t b = 0; b < blocks.size(); ++b) {
             SCOPED_TRACE(::testing::Message() << "seed " << seed << ", block " << b << ", parameter "
                                               << blocks[b].parameter << ", " << blocks[b].count << " values");
+            const uint32_t pad = FLAC__bitreader_bits_left_for_byte_alignment(patched);
+            ASSERT_EQ(pad, reference_bitreader_bits_left_for_byte_alignment(reference));
+            FLAC__uint32 patchedPad = 0, referencePad = 0;
+            const FLAC__bool padRead = FLAC__bitreader_read_raw_uint32(patched, &patchedPad, pad);
+            ASSERT_EQ(padRead, reference_bitreader_read_raw_uint32(reference, &referencePad, pad));
+            ASSERT_EQ(patchedPad, referencePad);
+            if (!padRead) break;
+            if (b > 0) {
+                ASSERT_EQ(FLAC__bitreader_get_read_crc16(patched), reference_bitreader_get_read_crc16(reference));
+            }
+            const auto seedCrc = static_cast<FLAC__uint16>(random());
+            FLAC__bitreader_reset_read_crc16(patched, seedCrc);
+            reference_bitreader_reset_read_crc16(reference, seedCrc);
             FLAC__uint32 patchedLead = 0, referenceLead = 0;
             const FLAC__bool leadRead = FLAC__bitreader_read_raw_uint32(patched, &patchedLead, leads[b]);
             ASSERT_EQ(leadRead, reference_bitreader_read_raw_uint32(reference, &referenceLead, leads[b]));
             ASSERT_EQ(patchedLead, referenceLead);
             if (!leadRead) break;
-            const auto seedCrc = static_cast<FLAC__uint16>(random());
-            FLAC__bitreader_reset_read_crc16(patched, seedCrc);
-            reference_bitreader_reset_read_crc16(reference, seedCrc);
             // A block may be read with a parameter other than it was written
             // with, as a damaged stream would.
-            const unsigned parameter = random() % 8 == 0 ? 1 + random() % 30 : blocks[b].parameter;
+            const unsigned parameter = random() % 8 == 0 ? random() % 31 : blocks[b].parameter;
             std::vector<int> patchedValues(blocks[b].count, 0x5a5a5a5a), referenceValues(blocks[b].count, 0x5a5a5a5a);
             const FLAC__bool ok =
                 FLAC__bitreader_read_rice_signed_block(patched, patchedValues.data(), blocks[b].count, parameter);
@@ -144,7 +137,6 @@ TEST_P(RiceBlock, MatchesTheUnchangedReader) {
             if (!ok) break;
             ASSERT_EQ(FLAC__bitreader_get_input_bits_unconsumed(patched),
                       reference_bitreader_get_input_bits_unconsumed(reference));
-            ASSERT_EQ(FLAC__bitreader_get_read_crc16(patched), reference_bitreader_get_read_crc16(reference));
         }
         FLAC__bitreader_delete(patched);
         reference_bitreader_delete(reference);
@@ -153,7 +145,8 @@ TEST_P(RiceBlock, MatchesTheUnchangedReader) {
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, RiceBlock,
-    ::testing::Values(Case{"SmallParameters", 1, 6, 2, 0, 4096}, Case{"SixteenBitMusic", 4, 12, 3, 1, 4096},
+    ::testing::Values(Case{"ParameterZero", 0, 0, 3, 1, 4096}, Case{"ParameterZeroTinyReads", 0, 1, 2, 5, 3},
+                      Case{"SmallParameters", 1, 6, 2, 0, 4096}, Case{"SixteenBitMusic", 4, 12, 3, 1, 4096},
                       Case{"TwentyFourBitMusic", 9, 18, 3, 1, 4096}, Case{"LargeParameters", 20, 30, 1, 0, 4096},
                       Case{"LongUnaryParts", 1, 14, 1, 20, 4096}, Case{"TinyReads", 1, 20, 3, 2, 3},
                       Case{"ParametersAtTheLimit", 24, 30, 2, 10, 17}),
