@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "fuzz/seed_corpus.h"
 #include "tests/differential/decoder_trace.h"
+#include "tests/differential/side_channel_frames.h"
 #include "tests/fixtures/fixtures.h"
 #include "tests/support/temp_dir.h"
 
@@ -198,11 +200,19 @@ std::vector<Fixture> fixtureTable() {
     addSpec(table, "many-flips", spec(44100, 2, 24, 44100, 1152), [](const auto& f) {
         for (size_t i = 1; i < f.frames.size(); i += 3) fixtures::flipBytes(f.path, f.frames[i].offset + f.frames[i].size / 3, 4, 0x5A);
     });
+    // Frames that pass their CRC and undo to samples beyond their depth.
+    for (uint32_t bits : {8u, 16u, 24u}) {
+        table.push_back({"beyond-depth-" + std::to_string(bits),
+                         [bits](const std::string& path) { differential::writeSideChannelStream(path, bits); }});
+    }
     for (const auto& gap : fixtures::gapStreams()) {
         table.push_back({std::string("gap-") + gap.name, [&gap](const std::string& path) { fixtures::writeGapStream(path, gap); }});
     }
     return table;
 }
+
+// A failing case names its fixture.
+void PrintTo(const Fixture& fixture, std::ostream* out) { *out << fixture.name; }
 
 class Fixtures : public ::testing::TestWithParam<Fixture> {};
 
@@ -253,6 +263,25 @@ TEST(DifferentialCorpus, SameTraceInBothBuilds) {
             stream, differential::scriptFromControl(bytes.data() + stream.size(), control, stream.size()),
             differential::plantedSampleChange());
         EXPECT_FALSE(difference) << input << ", its own control bytes: " << *difference;
+    }
+}
+
+// The streams beyond their depth do what they are for: the unchanged
+// libFLAC reports each frame that undoes past the range (six pairs in 16
+// places) and delivers each that reaches its ends exactly (five pairs; the
+// frames it writes in place of the refused ones are not VERBATIM).
+TEST(DifferentialFixtures, BeyondDepthFramesAreRefusedOneByOne) {
+    kt::TempDir dir;
+    for (uint32_t bits : {8u, 16u, 24u}) {
+        differential::writeSideChannelStream(dir.path("beyond.flac"), bits);
+        const auto trace = differential::reference::trace(fixtures::readFile(dir.path("beyond.flac")), {});
+        size_t errors = 0, frames = 0;
+        for (const auto& event : trace) {
+            errors += event.what.starts_with("error 2 ");  // FLAC__STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH
+            frames += event.what.starts_with("frame ") && event.what.find(" subframe0=1/") != std::string::npos;
+        }
+        EXPECT_EQ(errors, 6u * 16) << bits;
+        EXPECT_EQ(frames, 5u * 16) << bits;
     }
 }
 
