@@ -240,9 +240,15 @@ std::vector<fs::path> filesIn(const fs::path& directory) {
     return files;
 }
 
-// The stream seeds of the fuzz targets, and every input runs of the play,
-// examine and differential targets found: under the scripts above and
-// under the differential target's own reading of the input.
+// The stream seeds of the fuzz targets, every input runs of the play,
+// examine and differential targets found, and the inputs kept in
+// tests/differential/inputs (each a stream and the differential target's
+// control bytes, named after the path it reaches): under the scripts above
+// and under the differential target's own reading of the input.
+// rice-code-reaching-the-tail-word has rice codes straddling the bit
+// reader's last whole word; the differential target found it against a
+// rice fast path that also took codes running into the partial tail word,
+// which then read past its data. No fixture reaches that path.
 TEST(DifferentialCorpus, SameTraceInBothBuilds) {
     kt::TempDir seeds;
     fuzz::writeSeedCorpora(seeds.root());
@@ -253,6 +259,7 @@ TEST(DifferentialCorpus, SameTraceInBothBuilds) {
     for (const char* target : {"play", "examine", "differential"}) {
         for (const auto& file : filesIn(fs::path(KESTREL_FUZZ_INPUTS) / target)) inputs.push_back(file);
     }
+    for (const auto& file : filesIn(KESTREL_DIFFERENTIAL_INPUTS)) inputs.push_back(file);
     ASSERT_FALSE(inputs.empty());
     for (const fs::path& input : inputs) {
         const Bytes bytes = fixtures::readFile(input.string());
