@@ -66,6 +66,13 @@ FLAC__StreamDecoderWriteStatus touchSamples(const FLAC__StreamDecoder*, const FL
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
 }
 
+// The decode-only floor: libFLAC's work and nothing more.
+FLAC__StreamDecoderWriteStatus countSamples(const FLAC__StreamDecoder*, const FLAC__Frame* frame,
+                                            const FLAC__int32* const[], void* clientData) {
+    self(clientData).samples += frame->header.blocksize;
+    return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+}
+
 void keepRate(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata, void* clientData) {
     if (metadata->type == FLAC__METADATA_TYPE_STREAMINFO) self(clientData).sampleRate = metadata->data.stream_info.sample_rate;
 }
@@ -80,23 +87,23 @@ bool BareClient::open(const char* path) {
     state_ = State{};
     state_.fd = ::open(path, O_RDONLY);
     if (state_.fd < 0) return false;
-    decoder_ = FLAC__stream_decoder_new();
+    decoder_ = flac_.create();
     if (!decoder_) return false;
-    if (FLAC__stream_decoder_init_stream(decoder_, readFile, seekFile, tellFile, lengthOfFile, atEndOfFile,
-                                         touchSamples, keepRate, ignoreError,
-                                         &state_) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
+    if (flac_.initStream(decoder_, readFile, seekFile, tellFile, lengthOfFile, atEndOfFile,
+                         samples_ == Samples::Summed ? touchSamples : countSamples, keepRate, ignoreError,
+                         &state_) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
         return false;
-    return FLAC__stream_decoder_process_until_end_of_metadata(decoder_);
+    return flac_.untilEndOfMetadata(decoder_);
 }
 
-bool BareClient::decodeToEnd() { return FLAC__stream_decoder_process_until_end_of_stream(decoder_); }
+bool BareClient::decodeToEnd() { return flac_.untilEndOfStream(decoder_); }
 
-bool BareClient::seekToSample(uint64_t sample) { return FLAC__stream_decoder_seek_absolute(decoder_, sample); }
+bool BareClient::seekToSample(uint64_t sample) { return flac_.seekAbsolute(decoder_, sample); }
 
 void BareClient::close() {
     if (decoder_) {
-        FLAC__stream_decoder_finish(decoder_);
-        FLAC__stream_decoder_delete(decoder_);
+        flac_.finish(decoder_);
+        flac_.destroy(decoder_);
         decoder_ = nullptr;
     }
     if (state_.fd >= 0) {

@@ -1,18 +1,24 @@
 // The reference the plug-in is measured against: libFLAC's stream decoder on
 // the same file with the plainest callbacks (read(2), lseek, fstat) and a
 // write callback that only sums the samples so that the decoding cannot be
-// optimised away. Built with the image's compiler flags.
+// optimised away. Built with the image's compiler flags. Over the project's
+// libFLAC or the unchanged one; and, as the decode-only floor, with a write
+// callback that only counts the samples.
 #pragma once
 
 #include <cstdint>
 
 #include <FLAC/stream_decoder.h>
 
+#include "bench/flac_api.h"
+
 namespace bench {
 
 class BareClient {
 public:
-    BareClient() = default;
+    enum class Samples { Summed, Counted };
+    explicit BareClient(const FlacDecoderApi& flac = projectFlac(), Samples samples = Samples::Summed)
+        : flac_(flac), samples_(samples) {}
     ~BareClient();
     BareClient(const BareClient&) = delete;
     BareClient& operator=(const BareClient&) = delete;
@@ -36,6 +42,8 @@ public:
     const State& state() const { return state_; }
 
 private:
+    const FlacDecoderApi& flac_;
+    Samples samples_;
     State state_;
     FLAC__StreamDecoder* decoder_ = nullptr;
 };

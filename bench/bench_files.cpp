@@ -93,7 +93,7 @@ void configure(FLAC__StreamEncoder* encoder, const BenchFile& file, Metadata& me
     FLAC__stream_encoder_set_channels(encoder, file.format.channels);
     FLAC__stream_encoder_set_bits_per_sample(encoder, file.format.bitsPerSample);
     FLAC__stream_encoder_set_sample_rate(encoder, file.format.sampleRate);
-    FLAC__stream_encoder_set_compression_level(encoder, 5);
+    FLAC__stream_encoder_set_compression_level(encoder, file.compressionLevel);
     FLAC__stream_encoder_set_blocksize(encoder, file.blockSize);
     FLAC__stream_encoder_set_total_samples_estimate(encoder, file.totalSamples());
     FLAC__stream_encoder_set_metadata(encoder, metadata.blocks().data(),
@@ -237,8 +237,22 @@ BenchFile gapStressFile() {
     return f;
 }
 
+std::vector<BenchFile> yardstickFiles() {
+    auto level8 = make("s16-44k-stereo-l8-2min", "16-bit stereo 44.1 kHz, level 8", 44100, 2, 16, 120, 4096);
+    level8.compressionLevel = 8;
+    return {
+        make("s16-44k-stereo-2min", "16-bit stereo 44.1 kHz, level 5", 44100, 2, 16, 120, 4096),
+        level8,
+        make("s24-96k-stereo-2min", "24-bit stereo 96 kHz", 96000, 2, 24, 120, 4096),
+        make("s16-44k-mono-2min", "16-bit mono 44.1 kHz", 44100, 1, 16, 120, 4096),
+        make("s16-44k-stereo-b1152-2min", "16-bit stereo 44.1 kHz, block 1152", 44100, 2, 16, 120, 1152),
+        make("s8-44k-stereo-2min", "8-bit stereo 44.1 kHz", 44100, 2, 8, 120, 4096),
+    };
+}
+
 std::vector<BenchFile> allFiles() {
     std::vector<BenchFile> all = playbackFiles();
+    for (const auto& f : yardstickFiles()) all.push_back(f);
     for (const auto& f : {shortFile(), longFile(), pictureFile(), noSeekTableFile(), threeMinuteFile(),
                           plainSilenceFile(), gapStressFile()})
         all.push_back(f);

@@ -16,6 +16,7 @@ struct BenchFile {
     SignalFormat format;
     uint32_t seconds = 0;
     uint32_t blockSize = 4096;
+    uint32_t compressionLevel = 5;  // libFLAC's encoder presets, as `flac -N`
     bool seekTable = true;        // a seek point every 10 seconds
     uint32_t pictureBytes = 0;    // a PICTURE block of this much image data
     // Silence, and before each frame kept this many frames cut out, which
@@ -29,6 +30,10 @@ struct BenchFile {
 
 // Tables 1 and 3: the formats the plug-in is measured on, against the bare client.
 std::vector<BenchFile> playbackFiles();
+// Table 6: the formats the plug-in, the project's libFLAC and the unchanged
+// one are measured on, 2 minutes each: 16-bit stereo at levels 5 and 8,
+// 24-bit 96 kHz stereo, mono, 1,152-sample blocks, 8-bit.
+std::vector<BenchFile> yardstickFiles();
 // Table 4: files for peak memory, file examination and seeking.
 BenchFile shortFile();          // 1 minute
 BenchFile longFile();           // 60 minutes

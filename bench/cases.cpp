@@ -12,8 +12,11 @@ namespace bench {
 
 namespace {
 
-Figures barePlay(const CaseRequest& r) {
-    BareClient bare;
+// The bare client over one build of libFLAC, summing or only counting the
+// samples (the decode-only floor).
+Figures playBare(const CaseRequest& r, const FlacDecoderApi* flac, BareClient::Samples samples) {
+    if (!flac) return {{"ok", 0}, {"no_reference_library", 1}};
+    BareClient bare(*flac, samples);
     bool ok = false;
     Figures f;
     f["seconds"] = measure([&] {
@@ -25,6 +28,13 @@ Figures barePlay(const CaseRequest& r) {
     f["checksum"] = bare.state().checksum;
     f["bytes_read"] = static_cast<double>(bare.state().bytesRead);
     return f;
+}
+
+Figures barePlay(const CaseRequest& r) { return playBare(r, &projectFlac(), BareClient::Samples::Summed); }
+Figures floorPlay(const CaseRequest& r) { return playBare(r, &projectFlac(), BareClient::Samples::Counted); }
+Figures referencePlay(const CaseRequest& r) { return playBare(r, referenceFlac(), BareClient::Samples::Summed); }
+Figures referenceFloorPlay(const CaseRequest& r) {
+    return playBare(r, referenceFlac(), BareClient::Samples::Counted);
 }
 
 Figures pluginPlay(const CaseRequest& r) {
@@ -127,7 +137,8 @@ const std::map<std::string, std::function<Figures(const CaseRequest&)>>& table()
     static const std::map<std::string, std::function<Figures(const CaseRequest&)>> cases = {
         {"bare-play", barePlay},       {"plugin-play", pluginPlay},       {"plugin-alloc", pluginAlloc},
         {"bare-examine", bareExamine}, {"plugin-examine", pluginExamine}, {"bare-seek", bareSeek},
-        {"plugin-seek", pluginSeek},
+        {"plugin-seek", pluginSeek},   {"floor-play", floorPlay},         {"reference-play", referencePlay},
+        {"reference-floor-play", referenceFloorPlay},
     };
     return cases;
 }

@@ -22,7 +22,9 @@ struct CaseRequest {
 };
 
 // bare-play, plugin-play, bare-examine, plugin-examine, bare-seek,
-// plugin-seek, plugin-alloc.
+// plugin-seek, plugin-alloc; floor-play (the bare client counting the
+// samples, libFLAC's decoding alone), and reference-play and
+// reference-floor-play, the same two over the unchanged libFLAC.
 const std::vector<std::string>& caseNames();
 
 // Runs one case; "ok" is 1 when it could run, "seconds" is the time inside

@@ -171,6 +171,21 @@ Figures runUnderQemu(const CaseRequest& request, const PowerPcRunner& runner, co
     return f;
 }
 
+Figures wholeProcessUnderQemu(const std::vector<std::string>& argv, const PowerPcRunner& runner,
+                              const std::string& countFile) {
+    std::remove(countFile.c_str());
+    std::string command = runner.emulator + " -plugin " + quoted(runner.plugin + ",out=" + countFile);
+    for (const auto& word : argv) command += " " + quoted(word);
+    command += " >/dev/null 2>" + quoted(countFile + ".log");
+    int status = 0;
+    capture(command, &status);
+    std::ifstream in(countFile);
+    const Figures counts = parseFigures(std::string(std::istreambuf_iterator<char>(in), {}));
+    const auto total = counts.find("total_insns");
+    return {{"ok", status == 0 && total != counts.end() ? 1.0 : 0.0},
+            {"instructions", total == counts.end() ? 0.0 : total->second}};
+}
+
 Figures runEmulated(const CaseRequest& request, const PowerPcRunner& runner) {
     return runCaseCommand(runner.emulator + " " + caseCommand(request, runner.driver));
 }

@@ -41,6 +41,11 @@ struct PowerPcRunner {
 // and "process_instructions", the whole process's.
 Figures runUnderQemu(const CaseRequest& request, const PowerPcRunner& runner, const std::string& countFile);
 
+// Runs a whole PowerPC program (the player) under the emulator with the
+// plugin; "instructions" is the process's total.
+Figures wholeProcessUnderQemu(const std::vector<std::string>& argv, const PowerPcRunner& runner,
+                              const std::string& countFile);
+
 // The PowerPC driver under the same emulator without the plugin, for
 // the processor time the emulation takes and its peak memory.
 Figures runEmulated(const CaseRequest& request, const PowerPcRunner& runner);

@@ -4,6 +4,7 @@
 //
 //   bench-driver [--cache DIR] [--out DIR] [--runs N] [--jobs N]
 //                [--ppc-emulator COMMAND --ppc-plugin SO --ppc-driver PROGRAM]
+//                [--release-image FILE]
 //   bench-driver --make-files [--cache DIR]
 //   bench-driver --case NAME --file F [--seconds S,S,...] [--total-samples N --block-size B]
 
@@ -25,6 +26,7 @@ int usage() {
     std::fprintf(stderr,
                  "usage: bench-driver [--cache DIR] [--out DIR] [--runs N] [--jobs N]\n"
                  "                    [--ppc-emulator COMMAND --ppc-plugin SO --ppc-driver PROGRAM]\n"
+                 "                    [--release-image FILE]\n"
                  "       bench-driver --make-files [--cache DIR]\n"
                  "       bench-driver --case NAME --file F [--seconds S,...] [--total-samples N --block-size B]\n"
                  "cases:");
@@ -66,6 +68,8 @@ int main(int argc, char** argv) {
             options.ppc.plugin = argv[++i];
         } else if (option == "--ppc-driver" && hasValue) {
             options.ppc.driver = argv[++i];
+        } else if (option == "--release-image" && hasValue) {
+            options.releaseImage = argv[++i];
         } else if (option == "--jobs" && hasValue) {
             options.jobs = static_cast<unsigned>(std::max(1, std::atoi(argv[++i])));
         } else {

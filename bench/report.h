@@ -1,6 +1,7 @@
-// The full bench: makes the files, times both paths natively, counts their
-// instructions under callgrind (and on PowerPC under qemu), and prints the
-// tables and where the plug-in's extra instructions go.
+// The full bench: makes the files, measures (bench/measurements.h: times
+// both paths natively, counts their instructions under callgrind and on
+// PowerPC under qemu), then prints the tables (bench/tables.h) and where
+// the plug-in's extra instructions go.
 #pragma once
 
 #include <string>
@@ -15,6 +16,7 @@ struct ReportOptions {
     unsigned runs = 5;      // timed runs per path and file
     unsigned jobs = 1;      // child processes at a time
     PowerPcRunner ppc;      // the PowerPC table, when set
+    std::string releaseImage;  // the release image, whose size is printed, when set
 };
 
 int runReport(const ReportOptions& options);
