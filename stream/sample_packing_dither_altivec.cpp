@@ -178,25 +178,18 @@ uint32_t packVectors(const Frame& f, uint32_t n, uint32_t count) {
     return done;
 }
 
-// Whole groups of eight sample instants on the vector unit, the rest one by
-// one.
-template <Scale S>
-void packAt(const Frame& f, uint32_t n, uint32_t count) {
-    const uint32_t done = f.mono ? packVectors<S, true>(f, n, count) : packVectors<S, false>(f, n, count);
-    packOneByOne<S>(f, n, done, count);
-}
+// Whole groups of eight sample instants on the vector unit.
+struct GroupsOfEight {
+    template <Scale S, bool Mono>
+    static uint32_t pack(const Frame& f, uint32_t n, uint32_t count) {
+        return packVectors<S, Mono>(f, n, count);
+    }
+};
 
 }  // namespace
 
 void packFrame(const Frame& f, Scale scale, uint32_t n, uint32_t count) {
-    switch (scale) {
-    case Scale::None:
-        return packAt<Scale::None>(f, n, count);
-    case Scale::Up:
-        return packAt<Scale::Up>(f, n, count);
-    case Scale::Down:
-        return packAt<Scale::Down>(f, n, count);
-    }
+    packFrameWith<GroupsOfEight>(f, scale, n, count);
 }
 
 }  // namespace dither

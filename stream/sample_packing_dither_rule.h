@@ -124,4 +124,26 @@ void packOneByOne(const Frame& f, uint32_t n, uint32_t from, uint32_t to) {
 // units' loops where the arrays allow, the rest one by one.
 void packFrame(const Frame& f, Scale scale, uint32_t n, uint32_t count);
 
+// packFrame for a vector unit: Vectors::pack<S, Mono>(f, n, count) packs
+// the frame from its start up to the sample instant it answers, in whole
+// groups where the arrays allow; the rest goes one by one.
+template <class Vectors, Scale S>
+void packWith(const Frame& f, uint32_t n, uint32_t count) {
+    const uint32_t done =
+        f.mono ? Vectors::template pack<S, true>(f, n, count) : Vectors::template pack<S, false>(f, n, count);
+    packOneByOne<S>(f, n, done, count);
+}
+
+template <class Vectors>
+void packFrameWith(const Frame& f, Scale scale, uint32_t n, uint32_t count) {
+    switch (scale) {
+    case Scale::None:
+        return packWith<Vectors, Scale::None>(f, n, count);
+    case Scale::Up:
+        return packWith<Vectors, Scale::Up>(f, n, count);
+    case Scale::Down:
+        return packWith<Vectors, Scale::Down>(f, n, count);
+    }
+}
+
 }  // namespace dither

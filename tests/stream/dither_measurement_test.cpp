@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "stream/sample_packing.h"
+#include "tests/support/unit_circle.h"
 
 namespace {
 
@@ -22,29 +23,13 @@ using Complex = std::complex<double>;
 constexpr size_t kSegment = 65536;  // the spectrum's length
 constexpr size_t kLags = 20000;
 
-// cos + i sin of `angle` in [-2 pi, 2 pi] by their series: the C library's
-// sin is not usable under the PowerPC emulator.
-Complex unit(double angle) {
-    if (angle > M_PI) angle -= 2 * M_PI;
-    if (angle < -M_PI) angle += 2 * M_PI;
-    double term = 1, c = 0, s = 0;
-    for (int k = 0; k < 40; ++k) {
-        if (k % 4 == 0) c += term;
-        if (k % 4 == 1) s += term;
-        if (k % 4 == 2) c -= term;
-        if (k % 4 == 3) s -= term;
-        term *= angle / (k + 1);
-    }
-    return {c, s};
-}
-
 // An in-place radix-2 transform of one length. The butterflies multiply by
 // hand: std::complex's product calls a library routine that checks for
 // infinities.
 class Fourier {
 public:
     explicit Fourier(size_t n) : n_(n), twiddle_(n / 2), reversed_(n) {
-        for (size_t k = 0; k < n / 2; ++k) twiddle_[k] = unit(-2 * M_PI * static_cast<double>(k) / n);
+        for (size_t k = 0; k < n / 2; ++k) twiddle_[k] = kt::unitCircle(-2 * M_PI * static_cast<double>(k) / n);
         unsigned bits = 0;
         while ((size_t{1} << bits) < n) ++bits;
         for (size_t i = 0; i < n; ++i) {

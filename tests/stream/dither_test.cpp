@@ -11,6 +11,7 @@
 
 #include "tests/fixtures/fixtures.h"
 #include "tests/stream/stream_test_helpers.h"
+#include "tests/support/unit_circle.h"
 
 namespace {
 
@@ -29,28 +30,12 @@ std::vector<int32_t> channelOf(const std::vector<uint8_t>& pcm, uint32_t c) {
     return out;
 }
 
-// sin and cos by their series after reduction to [-pi, pi]: the C
-// library's sin is not usable under the PowerPC emulator.
-std::complex<double> unit(double angle) {
-    angle = std::fmod(angle, 2 * M_PI);
-    if (angle > M_PI) angle -= 2 * M_PI;
-    double term = 1, c = 0, s = 0;
-    for (int k = 0; k < 40; ++k) {
-        if (k % 4 == 0) c += term;
-        if (k % 4 == 1) s += term;
-        if (k % 4 == 2) c -= term;
-        if (k % 4 == 3) s -= term;
-        term *= angle / (k + 1);
-    }
-    return {c, s};
-}
-
 // The strongest of the 2nd to 9th harmonic against the fundamental, in dB,
 // for a signal whose fundamental makes `cycles` whole cycles in every
 // `period` samples (the DFT basis then repeats every `period` samples).
 double strongestHarmonicDb(const std::vector<double>& x, uint64_t cycles, uint64_t period) {
     std::vector<std::complex<double>> basis(period);
-    for (uint64_t k = 0; k < period; ++k) basis[k] = unit(-2 * M_PI * static_cast<double>(k) / period);
+    for (uint64_t k = 0; k < period; ++k) basis[k] = kt::unitCircle(-2 * M_PI * static_cast<double>(k) / period);
     const auto magnitude = [&](uint64_t harmonic) {
         std::complex<double> sum = 0;
         for (size_t i = 0; i < x.size(); ++i) sum += x[i] * basis[(harmonic * cycles * i) % period];
