@@ -1,62 +1,23 @@
 #include "frame_writer.h"
 
 #include <algorithm>
+#include <stdexcept>
 
+#include "tests/fixtures/bit_writer.h"
+#include "tests/fixtures/frame_header_codes.h"
 #include "tests/fixtures/metadata_blocks.h"
 
 namespace decoder_test {
 
-void BitWriter::putBit(unsigned bit) {
-    if (used_ % 8 == 0) bytes_.push_back(0);
-    if (bit) bytes_.back() |= static_cast<uint8_t>(0x80 >> (used_ % 8));
-    ++used_;
-}
-
-void BitWriter::put(uint64_t value, unsigned bits) {
-    for (unsigned i = bits; i-- > 0;) putBit((value >> i) & 1);
-}
-
-void BitWriter::rice(int32_t value, unsigned parameter, uint32_t extraZeros) {
-    const uint32_t folded = value < 0 ? ~(static_cast<uint32_t>(value) << 1) : static_cast<uint32_t>(value) << 1;
-    const uint64_t msbs = (folded >> parameter) + extraZeros;
-    for (uint64_t i = 0; i < msbs; ++i) putBit(0);
-    putBit(1);
-    put(folded & ((uint64_t(1) << parameter) - 1), parameter);
-}
-
-void BitWriter::alignToByte() {
-    while (used_ % 8) putBit(0);
-}
-
 namespace {
 
-uint8_t crc8(const uint8_t* data, size_t size) {
-    unsigned crc = 0;
-    for (size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
-        for (int b = 0; b < 8; ++b) crc = (crc & 0x80) ? ((crc << 1) ^ 0x07) & 0xff : (crc << 1) & 0xff;
-    }
-    return static_cast<uint8_t>(crc);
-}
+using fixtures::BitWriter;
 
-uint16_t crc16(const uint8_t* data, size_t size) {
-    unsigned crc = 0;
-    for (size_t i = 0; i < size; ++i) {
-        crc ^= unsigned(data[i]) << 8;
-        for (int b = 0; b < 8; ++b) crc = (crc & 0x8000) ? ((crc << 1) ^ 0x8005) & 0xffff : (crc << 1) & 0xffff;
-    }
-    return static_cast<uint16_t>(crc);
-}
-
-unsigned sampleSizeCode(uint32_t bits) {
-    switch (bits) {
-        case 8: return 1;
-        case 12: return 2;
-        case 16: return 4;
-        case 20: return 5;
-        case 24: return 6;
-        default: return 7;  // 32
-    }
+// The header codes every depth these frames are written at.
+uint32_t headerSampleSizeCode(uint32_t bits) {
+    const uint32_t code = fixtures::sampleSizeCode(bits);
+    if (code == 0) throw std::invalid_argument("a depth without a sample size code");
+    return code;
 }
 
 unsigned channelCount(const Frame& frame) {
@@ -87,11 +48,11 @@ std::vector<uint8_t> frameBytes(const Frame& frame) {
     w.put(9, 4);  // 44.1 kHz
     const unsigned coding = frame.coding == Coding::Independent ? channelCount(frame) - 1 : unsigned(frame.coding);
     w.put(coding, 4);
-    w.put(sampleSizeCode(frame.bitsPerSample), 3);
+    w.put(headerSampleSizeCode(frame.bitsPerSample), 3);
     w.put(0, 1);
     w.put(frame.frameNumber, 8);
     w.put(frame.blockSize - 1, 16);
-    w.put(crc8(w.bytes().data(), w.bytes().size()), 8);
+    w.put(fixtures::crc8(w.bytes().data(), w.bytes().size()), 8);
     for (size_t c = 0; c < frame.subframes.size(); ++c) {
         const Subframe& s = frame.subframes[c];
         const unsigned bits = subframeBits(frame, c);
@@ -119,8 +80,8 @@ std::vector<uint8_t> frameBytes(const Frame& frame) {
                 break;
         }
     }
-    w.alignToByte();
-    const uint16_t crc = crc16(w.bytes().data(), w.bytes().size());
+    w.padToByte();
+    const uint16_t crc = fixtures::crc16(w.bytes().data(), w.bytes().size());
     w.put(crc, 16);
     return w.bytes();
 }

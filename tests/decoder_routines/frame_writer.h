@@ -9,24 +9,6 @@
 
 namespace decoder_test {
 
-// Bits written most significant first.
-class BitWriter {
-public:
-    void put(uint64_t value, unsigned bits);
-    void putSigned(int64_t value, unsigned bits) { put(static_cast<uint64_t>(value), bits); }
-    void putBit(unsigned bit);
-    // A rice code of `value` (folded to unsigned), with `extraZeros` more
-    // zeros in its unary part than the value needs.
-    void rice(int32_t value, unsigned parameter, uint32_t extraZeros = 0);
-    void alignToByte();
-    const std::vector<uint8_t>& bytes() const { return bytes_; }
-    uint64_t bitCount() const { return used_; }
-
-private:
-    std::vector<uint8_t> bytes_;
-    uint64_t used_ = 0;
-};
-
 struct Subframe {
     enum class Kind { Verbatim, Fixed, Lpc } kind = Kind::Verbatim;
     // Verbatim: every sample; Fixed and Lpc: the warm-up samples.
@@ -43,7 +25,7 @@ enum class Coding : unsigned { Independent = 0, LeftSide = 8, RightSide = 9, Mid
 
 struct Frame {
     uint32_t blockSize = 0;
-    uint32_t bitsPerSample = 16;  // 8, 12, 16, 20, 24 or 32: coded in the header
+    uint32_t bitsPerSample = 16;  // 8, 12, 16, 20, 24 or 32: coded in the header, never left to STREAMINFO
     Coding coding = Coding::Independent;
     uint32_t frameNumber = 0;     // below 128
     std::vector<Subframe> subframes;

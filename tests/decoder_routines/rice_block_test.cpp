@@ -14,7 +14,7 @@
 #include <random>
 #include <vector>
 
-#include "frame_writer.h"
+#include "tests/fixtures/bit_writer.h"
 
 extern "C" {
 struct FLAC__BitReader;
@@ -35,7 +35,7 @@ KESTREL_BITREADER_API(reference_bitreader)
 
 namespace {
 
-using decoder_test::BitWriter;
+using fixtures::BitWriter;
 
 // Hands out the stream in pieces of pseudo-random sizes, the same for both
 // readers, so that codes meet the ends of words and of the reader's data.
@@ -97,6 +97,7 @@ TEST_P(RiceBlock, MatchesTheUnchangedReader) {
         }
         // Garbage after the last block: the last reads may run into it or past the end.
         for (int i = 0; i < 8; ++i) writer.put(random() & 0xff, 8);
+        writer.padToByte();
 
         Source patchedSource{&writer.bytes(), 0, std::mt19937(seed), c.largestPiece};
         Source referenceSource{&writer.bytes(), 0, std::mt19937(seed), c.largestPiece};

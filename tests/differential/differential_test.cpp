@@ -17,6 +17,7 @@
 #include "tests/differential/decoder_trace.h"
 #include "tests/differential/side_channel_frames.h"
 #include "tests/fixtures/fixtures.h"
+#include "tests/support/directory_files.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -230,16 +231,6 @@ INSTANTIATE_TEST_SUITE_P(Differential, Fixtures, ::testing::ValuesIn(fixtureTabl
                              return name;
                          });
 
-std::vector<fs::path> filesIn(const fs::path& directory) {
-    std::vector<fs::path> files;
-    if (!fs::is_directory(directory)) return files;
-    for (const auto& entry : fs::directory_iterator(directory)) {
-        if (entry.is_regular_file()) files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 // The stream seeds of the fuzz targets, every input runs of the play,
 // examine and differential targets found, and the inputs kept in
 // tests/differential/inputs (each a stream and the differential target's
@@ -254,12 +245,12 @@ TEST(DifferentialCorpus, SameTraceInBothBuilds) {
     fuzz::writeSeedCorpora(seeds.root());
     std::vector<fs::path> inputs;
     for (const char* target : {"play", "examine"}) {
-        for (const auto& file : filesIn(fs::path(seeds.root()) / target)) inputs.push_back(file);
+        for (const auto& file : kt::filesIn(fs::path(seeds.root()) / target)) inputs.push_back(file);
     }
     for (const char* target : {"play", "examine", "differential"}) {
-        for (const auto& file : filesIn(fs::path(KESTREL_FUZZ_INPUTS) / target)) inputs.push_back(file);
+        for (const auto& file : kt::filesIn(fs::path(KESTREL_FUZZ_INPUTS) / target)) inputs.push_back(file);
     }
-    for (const auto& file : filesIn(KESTREL_DIFFERENTIAL_INPUTS)) inputs.push_back(file);
+    for (const auto& file : kt::filesIn(KESTREL_DIFFERENTIAL_INPUTS)) inputs.push_back(file);
     ASSERT_FALSE(inputs.empty());
     for (const fs::path& input : inputs) {
         const Bytes bytes = fixtures::readFile(input.string());

@@ -5,22 +5,12 @@
 #include "tests/fixtures/bit_writer.h"
 #include "tests/fixtures/file_bytes.h"
 #include "tests/fixtures/flac_writer.h"
+#include "tests/fixtures/frame_header_codes.h"
 
 namespace differential {
 namespace {
 
 enum Assignment : uint32_t { kLeftSide = 8, kSideRight = 9, kMidSide = 10 };
-
-uint32_t sampleSizeCode(uint32_t bits) {
-    switch (bits) {
-        case 8: return 1;
-        case 12: return 2;
-        case 16: return 4;
-        case 20: return 5;
-        case 24: return 6;
-        default: return 0;
-    }
-}
 
 // One frame of a variable block size stream: the two subframes as coded
 // (the difference channel one bit wider).
@@ -34,7 +24,7 @@ std::vector<uint8_t> frame(uint64_t firstSample, uint32_t bits, Assignment assig
     w.put(7, 4);      // block size - 1 in 16 bits after the number
     w.put(0, 4);      // sample rate from STREAMINFO
     w.put(assignment, 4);
-    w.put(sampleSizeCode(bits), 3);
+    w.put(fixtures::sampleSizeCode(bits), 3);  // a depth without a code is left to STREAMINFO
     w.put(0, 1);
     w.putCodedNumber(firstSample);
     w.put(block - 1, 16);

@@ -5,7 +5,6 @@
 // after it has said which input it was replaying.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -20,6 +19,7 @@
 #include "sim/loader/relocatable_object.h"
 #include "sim/loader/resident_scan.h"
 #include "tests/fixtures/file_bytes.h"
+#include "tests/support/directory_files.h"
 #include "tests/support/system_misuse.h"
 #include "tests/support/temp_dir.h"
 
@@ -32,21 +32,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<fs::path> inputsIn(const fs::path& directory) {
-    std::vector<fs::path> files;
-    if (!fs::is_directory(directory)) return files;
-    for (const auto& entry : fs::directory_iterator(directory)) {
-        if (entry.is_regular_file()) files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 using Target = int (*)(const uint8_t*, size_t);
 
 // Replays `inputs`, then the found inputs of one target; answers how many.
 size_t replay(const char* name, Target target, std::vector<fs::path> inputs) {
-    const auto found = inputsIn(fs::path(KESTREL_FUZZ_INPUTS) / name);
+    const auto found = kt::filesIn(fs::path(KESTREL_FUZZ_INPUTS) / name);
     inputs.insert(inputs.end(), found.begin(), found.end());
     for (const fs::path& input : inputs) {
         std::fprintf(stderr, "replaying %s\n", input.c_str());
@@ -60,7 +50,7 @@ size_t replay(const char* name, Target target, std::vector<fs::path> inputs) {
 size_t replay(const char* name, Target target) {
     kt::TempDir seeds;
     fuzz::writeSeedCorpora(seeds.root());
-    return replay(name, target, inputsIn(fs::path(seeds.root()) / name));
+    return replay(name, target, kt::filesIn(fs::path(seeds.root()) / name));
 }
 
 // The loader's seeds and found inputs; answers how many of them there are.
