@@ -18,13 +18,13 @@ constexpr const char* kImage = "simexec-test.library";
 
 sim::BootConfig imageConfig() {
     sim::BootConfig config;
-    config.libraryDir = SIM_EXEC_IMAGE_DIR;
+    config.libraryDir = LOADER_TEST_IMAGE_DIR;
     return config;
 }
 
 // i386: is the file still with the dynamic loader.
 bool dynamicallyLoaded(const char* name) {
-    std::string path = std::string(SIM_EXEC_IMAGE_DIR) + "/" + name;
+    std::string path = std::string(LOADER_TEST_IMAGE_DIR) + "/" + name;
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
     if (handle != nullptr) dlclose(handle);
     return handle != nullptr;
@@ -149,7 +149,7 @@ TEST_F(LoaderTest, ImagesThatAreNotLibrariesAreRefused) {
         {"simexec-unknownreloc.library", "unknown relocation type R_PPC_UADDR32"},
 #endif
         {"simexec-missing.library", ""},
-        {"../sim_exec/simexec-test.library", ""},
+        {"../loader/simexec-test.library", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
