@@ -6,6 +6,7 @@
 // host's place is then given back.
 #include "stream/decoding_step.h"
 
+#include "stream/frame_buffer.h"
 #include "stream/handle_access.h"
 
 namespace {
@@ -20,8 +21,7 @@ StepOutcome runStep(StreamHandle* handle, Call call) {
         return {succeeded, Written::Nothing};
     }
     if (frameBufferOf(handle) == nullptr) {
-        handle->frameCount = 0;
-        handle->frameIndex = 0;
+        dropFrameBuffer(handle);
         return {succeeded, Written::NoRoom};
     }
     return {succeeded, Written::Frames};

@@ -101,11 +101,6 @@ int32_t DecodeStream(PluginBase*, uint32_t handleAddress, void* destination) {
     const auto delivered = static_cast<int32_t>(n);
     if (index + n < count) return delivered;
 
-    if (refill(handle)) return delivered;
-    // Nothing more: the FrameBuffer goes, and the stream answers -1 until a
-    // seek succeeds.
-    handle->frameCount = 0;
-    handle->frameIndex = 0;
-    releaseFrameBuffer(handle);
+    if (!refill(handle)) dropFrameBuffer(handle);
     return delivered;
 }

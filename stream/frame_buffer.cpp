@@ -35,6 +35,12 @@ void releaseFrameBuffer(StreamHandle* handle) {
     handle->frameBuffer = 0;
 }
 
+void dropFrameBuffer(StreamHandle* handle) {
+    releaseFrameBuffer(handle);
+    handle->frameCount = 0;
+    handle->frameIndex = 0;
+}
+
 bool refitFrameBuffer(StreamHandle* handle, uint32_t elements) {
     if (FrameBufferHeader* header = frameBufferHeaderOf(handle)) {
         const bool keep = header->capacity == elements || (header->roomNeeded != 0 && elements <= header->capacity);

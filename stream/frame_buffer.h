@@ -30,6 +30,11 @@ inline FrameBufferHeader* frameBufferHeaderOf(const StreamHandle* handle) {
 // frameCount and frameIndex are left to the caller.
 void releaseFrameBuffer(StreamHandle* handle);
 
+// Gives the FrameBuffer back and leaves the handle holding no frame
+// (frameCount and frameIndex 0): the stream answers -1 until a seek brings
+// one.
+void dropFrameBuffer(StreamHandle* handle);
+
 // frameBufferForFirstWrite when the FrameBuffer is not simply kept.
 bool refitFrameBuffer(StreamHandle* handle, uint32_t elements);
 

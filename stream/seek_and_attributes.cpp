@@ -10,15 +10,6 @@ namespace {
 
 constexpr int32_t kFailed = -1;
 
-// A failed seek that wrote has replaced what the host had not taken, so
-// nothing of the FrameBuffer may play: the stream answers -1 until a seek
-// succeeds.
-void dropFrameBuffer(StreamHandle* handle) {
-    releaseFrameBuffer(handle);
-    handle->frameCount = 0;
-    handle->frameIndex = 0;
-}
-
 // libFLAC writes the target frame trimmed to begin at the target. A deep
 // frame is dithered or shifted exactly as a whole, by whether any of its
 // samples loses bits, so the part before the target decides too: there the
@@ -74,6 +65,7 @@ int32_t SeekStream(PluginBase*, uint32_t handleAddress, int32_t seconds) {
     // earlier one.
     handle->positionSeconds = seconds;
     if (landed) return seconds;
+    // What the host had not taken is replaced already: nothing of it plays.
     dropFrameBuffer(handle);
     return kFailed;
 }
